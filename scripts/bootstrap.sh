@@ -17,9 +17,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# npm ci only when the lock file changed since the last install.
+# npm packages only when the lock file changed since the last install. A
+# fresh clone gets a clean `npm ci`; an existing tree is updated in place so
+# that nothing running from node_modules loses its files.
 stamp=node_modules/.quorvel-lock-stamp
-if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+if [ ! -d node_modules ]; then
   npm ci --no-audit --no-fund --loglevel=error
+  cp package-lock.json "$stamp"
+elif [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+  npm install --no-audit --no-fund --loglevel=error
   cp package-lock.json "$stamp"
 fi
