@@ -10,5 +10,6 @@ if [ -z "${QUORVEL_BACKEND_ANON_KEY:-}" ]; then
     export QUORVEL_BACKEND_ANON_KEY
   fi
 fi
+assets/build-pictures.sh
 npx --no-install tsc --noEmit -p tsconfig.json
 npx --no-install vite build --logLevel warn
