@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BackendClient } from './client';
+import { memoryStorage } from './key_storage';
 import * as tables from './tables';
 import type { Result } from './tables';
 import type { RestConnection } from './rest';
@@ -122,5 +124,47 @@ describe('what the operations give back', () => {
     const result = await tables.listWorkforceAssistants(fake.connection, USER);
     expect(result.data).toBeNull();
     expect(result.error).toMatchObject({ kind: 'table', status: 200 });
+  });
+});
+
+describe('through the real client with fake timers', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('repeats a read answered 503 only once Retry-After has passed, with the session token', async () => {
+    vi.useFakeTimers({ now: Date.UTC(2026, 0, 1) });
+    const session = { access_token: 'stored-token', refresh_token: 'r', expires_in: 3600, expires_at: Date.UTC(2026, 0, 1) / 1000 + 3600, user: { id: USER } };
+    const storage = memoryStorage();
+    storage.setItem('sb-127-auth-token', JSON.stringify(session));
+    const sent: RequestInit[] = [];
+    const answers = [text(503, 'busy', { 'Retry-After': '2' }), json(200, [{ id: 'c1', title: 'T', created_at: 'x' }])];
+    const client = new BackendClient(
+      { backendUrl: 'http://127.0.0.1:54321', backendAnonKey: 'anon-key' },
+      {
+        storage,
+        visibility: null,
+        now: () => Date.now(),
+        timers: {
+          setTimeout: (cb, ms) => setTimeout(cb, ms),
+          clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+          setInterval: (cb, ms) => setInterval(cb, ms),
+          clearInterval: (h) => clearInterval(h as ReturnType<typeof setInterval>),
+        },
+        fetch: async (_url, init) => {
+          sent.push(init ?? {});
+          return answers.shift()!;
+        },
+      },
+    );
+    try {
+      const pending = tables.listChats(client);
+      await vi.advanceTimersByTimeAsync(1999);
+      expect(sent).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await pending).toEqual({ data: [{ id: 'c1', title: 'T', created_at: 'x' }], error: null });
+      expect(sent.map((init) => (init.headers as Record<string, string>)['X-Retry-Count'])).toEqual([undefined, '1']);
+      expect((sent[1].headers as Record<string, string>).Authorization).toBe('Bearer stored-token');
+    } finally {
+      client.close();
+    }
   });
 });
