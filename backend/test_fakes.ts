@@ -98,6 +98,8 @@ export type RecordedRequest = {
   url: string;
   headers: Record<string, string>;
   body: unknown;
+  /** The body exactly as sent, or null without one. */
+  text: string | null;
 };
 
 export function jsonResponse(status: number, body: unknown, headers: Record<string, string> = {}) {
@@ -182,7 +184,8 @@ export class FakeAuthServer {
   readonly fetch = async (input: string, init: RequestInit): Promise<Response> => {
     const headers = { ...(init.headers as Record<string, string>) };
     const body = typeof init.body === 'string' ? JSON.parse(init.body) : init.body;
-    const request: RecordedRequest = { method: init.method ?? 'GET', url: input, headers, body };
+    const text = typeof init.body === 'string' ? init.body : null;
+    const request: RecordedRequest = { method: init.method ?? 'GET', url: input, headers, body, text };
     this.requests.push(request);
     const isRefresh = input.includes('grant_type=refresh_token');
     if (isRefresh) {
