@@ -321,6 +321,8 @@ export type HarnessOptions = {
   /** Further keys stored before start (raw texts). */
   otherKeys?: Record<string, string>;
   server?: (server: FakeAuthServer) => void;
+  /** The page storage the client is given (a fresh RecordingStorage by default). */
+  storage?: RecordingStorage;
   deps?: Partial<ClientDeps>;
   /** Subscribe before start-up ends (default) or not at all. */
   subscribe?: boolean;
@@ -334,7 +336,7 @@ export function makeHarness(options: HarnessOptions = {}): Harness {
   const time = new FakeTime();
   const server = new FakeAuthServer(time);
   options.server?.(server);
-  const storage = new RecordingStorage();
+  const storage = options.storage ?? new RecordingStorage();
   const stored = options.stored?.(server);
   if (stored !== undefined) {
     storage.setItem(SESSION_KEY, typeof stored === 'string' ? stored : JSON.stringify(stored));
