@@ -1,4 +1,4 @@
-import { useRef, type ReactElement } from 'react';
+import { memo, useRef, type ReactElement } from 'react';
 import { AnimatePresence, m } from 'motion/react';
 import { GhostMark } from '../mascot/GhostMark';
 import type { ChatMessage } from './types';
@@ -20,9 +20,10 @@ type Props = {
  * The message rows and the typing row, without a container of their own so
  * that the chat view and the assistant dialog can each put them in theirs.
  * Each mounting starts afresh: rows present at the first render show without
- * an entrance, later ones enter.
+ * an entrance, later ones enter. Memoised, like each row, so that typing in
+ * the composer of a long conversation does not render every row again.
  */
-export function MessageRows({ messages, waiting, mascotSize, entrance }: Props) {
+export const MessageRows = memo(function MessageRows({ messages, waiting, mascotSize, entrance }: Props) {
   const firstCount = useRef<number | null>(null);
   if (firstCount.current === null) firstCount.current = messages.length;
   // The typing row sits after the messages it waited under; while it fades
@@ -45,7 +46,7 @@ export function MessageRows({ messages, waiting, mascotSize, entrance }: Props) 
   });
   if (slot >= messages.length) rows.push(typingSlot(waiting, mascotSize));
   return <>{rows}</>;
-}
+});
 
 function typingSlot(waiting: boolean, mascotSize: number) {
   return (
@@ -55,7 +56,7 @@ function typingSlot(waiting: boolean, mascotSize: number) {
   );
 }
 
-function MessageRow({
+const MessageRow = memo(function MessageRow({
   message,
   mascotSize,
   entrance,
@@ -84,7 +85,7 @@ function MessageRow({
       {content}
     </m.div>
   );
-}
+});
 
 function TypingRow({ mascotSize }: { mascotSize: number }) {
   return (
