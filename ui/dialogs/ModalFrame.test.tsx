@@ -2,8 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { AnimatePresence } from 'motion/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { advance, stopMotionClock, useMotionClock } from '../mascot/test_motion';
-import { MotionProvider } from '../root/MotionProvider';
+import { advance, stopMotionClock, TestMotion, useMotionClock } from '../mascot/test_motion';
 import { ModalFrame } from './ModalFrame';
 import { SaveRow } from './SaveRow';
 
@@ -29,7 +28,7 @@ function Dialog({ onClose }: { onClose: () => void }) {
 function Host({ onClose }: { onClose: () => void }) {
   const [open, setOpen] = useState(true);
   return (
-    <MotionProvider>
+    <TestMotion>
       <AnimatePresence>
         {open && (
           <Dialog
@@ -40,7 +39,7 @@ function Host({ onClose }: { onClose: () => void }) {
           />
         )}
       </AnimatePresence>
-    </MotionProvider>
+    </TestMotion>
   );
 }
 
@@ -77,9 +76,9 @@ describe('ModalFrame', () => {
   ])('a click on the $target closes it $closes time(s)', ({ target, closes }) => {
     const onClose = vi.fn();
     const { container } = render(
-      <MotionProvider>
+      <TestMotion>
         <Dialog onClose={onClose} />
-      </MotionProvider>,
+      </TestMotion>,
     );
     const q = (s: string) => container.querySelector(s)!;
     const targets: Record<string, Element> = {

@@ -1,4 +1,4 @@
-import { AnimatePresence, m, type Transition, useAnimationControls } from 'motion/react';
+import { AnimatePresence, m, type Transition, useMotionValue } from 'motion/react';
 import { useEffect, useState } from 'react';
 import { mascotPictures } from './pictures';
 import { ReadingScene } from './ReadingScene';
@@ -15,23 +15,17 @@ export function ActivityGhost({ size = 96 }: { size?: number }) {
   const [index, setIndex] = useState(0);
   const scene = activityScenes[index];
   const reading = scene === 'reading';
-  const floatControls = useAnimationControls();
+  const y = useMotionValue(0);
 
   useEffect(() => {
     const timer = setInterval(() => setIndex((i) => (i + 1) % activityScenes.length), SCENE_MS);
     return () => clearInterval(timer);
   }, []);
 
-  // The float runs on across picture scenes; the reading scene freezes it
-  // where it is, and leaving that scene restarts it from rest.
-  useEffect(() => {
-    if (reading) {
-      floatControls.stop();
-      return;
-    }
-    floatControls.set({ y: 0 });
-    void floatControls.start({ y: [0, -6, 0], transition: float });
-  }, [reading, floatControls]);
+  // The float runs on across picture scenes (an unchanged target does not
+  // restart it); the reading scene freezes it where it is, and leaving that
+  // scene restarts it from rest, since its first keyframe is 0.
+  const floatTarget = reading ? { y: y.get(), transition: { duration: 0 } } : { y: [0, -6, 0], transition: float };
 
   const motionProps = {
     style: fill,
@@ -41,7 +35,7 @@ export function ActivityGhost({ size = 96 }: { size?: number }) {
     transition: sceneChange,
   };
   return (
-    <m.div className="activity-ghost" style={{ width: size, height: size }} animate={floatControls}>
+    <m.div className="activity-ghost" style={{ width: size, height: size, y }} animate={floatTarget}>
       <AnimatePresence mode="wait">
         {scene === 'reading' ? (
           <m.div key={index} data-scene={scene} {...motionProps}>

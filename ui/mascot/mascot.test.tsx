@@ -1,15 +1,14 @@
 import { fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { MotionProvider } from '../root/MotionProvider';
 import { ActivityGhost } from './ActivityGhost';
 import { GhostMark } from './GhostMark';
 import { ReadingScene } from './ReadingScene';
-import { advance, offsetY, rotation, scaleOf, stopMotionClock, useMotionClock } from './test_motion';
+import { advance, offsetY, rotation, scaleOf, stopMotionClock, TestMotion, useMotionClock } from './test_motion';
 
 beforeEach(useMotionClock);
 afterEach(stopMotionClock);
 
-const inMotion = (ui: React.ReactNode) => render(<MotionProvider>{ui}</MotionProvider>);
+const inMotion = (ui: React.ReactNode) => render(<TestMotion>{ui}</TestMotion>);
 
 describe('ActivityGhost', () => {
   const scenesOf = (root: Element) =>
@@ -50,7 +49,7 @@ describe('ActivityGhost', () => {
       expect(offsetY(block)).toBe(held);
     }
 
-    await advance(3 * 3600 - (2 * 3600 + 100 + 3400) + 16); // just after the next tick
+    await advance(3 * 3600 - (2 * 3600 + 100 + 3400) + 50); // a few frames after the next tick
     expect(Math.abs(offsetY(block))).toBeLessThan(0.3);
     await advance(1300);
     expect(offsetY(block)).toBeCloseTo(-6, 0);

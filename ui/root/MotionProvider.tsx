@@ -1,9 +1,11 @@
-import { LazyMotion, domMax } from 'motion/react';
+import { LazyMotion } from 'motion/react';
 import type { ReactNode } from 'react';
 
-// Every animated element is an `m.*` component; the features are loaded once
-// here. domMax rather than domAnimation because the sidebar's list uses
-// layout animations.
+const loadFeatures = () => import('./motion_features').then((module) => module.default);
+
+// Every animated element is an `m.*` component. The animation features are
+// fetched once, after the first render, so the page script stays small; until
+// they arrive elements simply show their initial styles.
 export function MotionProvider({ children }: { children: ReactNode }) {
-  return <LazyMotion features={domMax}>{children}</LazyMotion>;
+  return <LazyMotion features={loadFeatures}>{children}</LazyMotion>;
 }

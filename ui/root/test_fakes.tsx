@@ -1,9 +1,9 @@
 import type { ReactNode } from 'react';
+import { TestMotion } from '../mascot/test_motion';
 import { vi } from 'vitest';
 import type { HostLinks } from '../../backend/auth_flows';
 import type { BackendClient, Session, SessionEvent } from '../../backend/client';
 import type { BackendError } from '../../backend/errors';
-import { MotionProvider } from './MotionProvider';
 import { BackendContext } from './backend_context';
 import { HostLinksContext } from './host_context';
 
@@ -71,7 +71,7 @@ export function Providers({ client, host, children }: { client: BackendClient; h
   return (
     <BackendContext.Provider value={client}>
       <HostLinksContext.Provider value={host}>
-        <MotionProvider>{children}</MotionProvider>
+        <TestMotion>{children}</TestMotion>
       </HostLinksContext.Provider>
     </BackendContext.Provider>
   );

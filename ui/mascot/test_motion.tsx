@@ -1,5 +1,12 @@
 import { act, cleanup } from '@testing-library/react';
+import { LazyMotion, domMax } from 'motion/react';
+import type { ReactNode } from 'react';
 import { vi } from 'vitest';
+
+/** The app's animation features, loaded up front so that tests see motion from the first frame. */
+export function TestMotion({ children }: { children: ReactNode }) {
+  return <LazyMotion features={domMax}>{children}</LazyMotion>;
+}
 
 // The animation library runs on requestAnimationFrame and performance.now;
 // faking those along with the timers lets a test walk through its motions.
