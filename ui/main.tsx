@@ -1,8 +1,24 @@
+import './styles/index.css';
 import { createRoot } from 'react-dom/client';
+import { BackendClient } from '../backend/client';
+import { backendAnonKey, backendUrl } from './config';
+import { onDeepLinkUrls, openExternalUrl } from './host_bridge';
+import { AppRoot } from './root/AppRoot';
+import { MotionProvider } from './root/MotionProvider';
+import { BackendContext } from './root/backend_context';
+import { HostLinksContext } from './root/host_context';
 
-// Placeholder until the app root lands: proves the module script runs.
-const root = document.getElementById('root');
-if (root) {
-  root.dataset.booted = 'true';
-  createRoot(root).render(<></>);
-}
+// The one connection to the backend; it restores the stored session as it is
+// created. Unusable build settings throw here, before anything is drawn.
+const client = new BackendClient({ backendUrl, backendAnonKey });
+const host = { openExternalUrl, onDeepLinkUrls };
+
+createRoot(document.getElementById('root')!).render(
+  <BackendContext.Provider value={client}>
+    <HostLinksContext.Provider value={host}>
+      <MotionProvider>
+        <AppRoot />
+      </MotionProvider>
+    </HostLinksContext.Provider>
+  </BackendContext.Provider>,
+);
