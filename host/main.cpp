@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   quorvel::App app;
   quorvel::register_host_services(app);
 #if QUORVEL_AUTOMATION
-  quorvel::enable_automation(app);
+  quorvel::enable_automation(app, argc, argv);
 #endif
 
   // Built apart from the main thread with a generous stack; the main

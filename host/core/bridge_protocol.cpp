@@ -1,6 +1,6 @@
-#include "bridge_protocol.hpp"
+#include "core/bridge_protocol.h"
 
-namespace quorvel::core {
+namespace quorvel {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::variant<std::string, BridgeError> read_text(const nlohmann::json& args,
   return it->get<std::string>();
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

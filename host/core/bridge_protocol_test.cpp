@@ -1,9 +1,9 @@
-#include "bridge_protocol.hpp"
-#include "command_dispatch.hpp"
+#include "core/bridge_protocol.h"
+#include "core/command_dispatch.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::core {
+namespace quorvel {
 namespace {
 
 std::string error_of(const std::variant<BridgeRequest, BridgeError>& parsed) {
@@ -131,4 +131,4 @@ TEST(Greet, AnswersOrNamesTheArgument) {
 }
 
 }  // namespace
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -1,8 +1,8 @@
-#include "capabilities.hpp"
+#include "core/capabilities.h"
 
 #include <algorithm>
 
-namespace quorvel::core {
+namespace quorvel {
 
 namespace {
 
@@ -52,4 +52,10 @@ bool is_allowed(const CapabilityConfig& config, std::string_view window_label,
   return false;
 }
 
-}  // namespace quorvel::core
+bool is_local_page(std::string_view page_uri, std::string_view app_origin) {
+  if (!page_uri.starts_with(app_origin)) return false;
+  const std::string_view rest = page_uri.substr(app_origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+}  // namespace quorvel

@@ -1,9 +1,9 @@
-#include "capabilities.hpp"
-#include "command_dispatch.hpp"
+#include "core/capabilities.h"
+#include "core/command_dispatch.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::core {
+namespace quorvel {
 namespace {
 
 TEST(Dispatch, RoutesByCapabilityAndCommand) {
@@ -65,5 +65,24 @@ TEST(Capabilities, GrantsOnlyThroughListedSets) {
   EXPECT_FALSE(is_allowed(config, "w*", "one"));
 }
 
+TEST(Capabilities, ApplyOnlyToTheAppsOwnPages) {
+  const struct {
+    std::string uri;
+    bool local;
+  } cases[] = {
+      {"quorvel-app://app/index.html", true},
+      {"quorvel-app://app/", true},
+      {"quorvel-app://app", true},
+      {"quorvel-app://app?x", true},
+      {"quorvel-app://app.example/", false},
+      {"quorvel-app://apps/", false},
+      {"quorvel-app://ap", false},
+      {"https://quorvel-app://app/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_local_page(c.uri, "quorvel-app://app"), c.local) << c.uri;
+}
+
 }  // namespace
-}  // namespace quorvel::core
+}  // namespace quorvel

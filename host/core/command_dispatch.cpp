@@ -1,8 +1,8 @@
-#include "command_dispatch.hpp"
+#include "core/command_dispatch.h"
 
-#include "greet.hpp"
+#include "core/greet.h"
 
-namespace quorvel::core {
+namespace quorvel {
 
 BridgeAnswer handle_app_command(const BridgeRequest& request) {
   if (request.command == "greet") {
@@ -22,4 +22,4 @@ Dispatch dispatch(const CapabilityConfig& config, std::string_view window_label,
   return ServiceCall{std::move(request.command), std::move(request.args)};
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

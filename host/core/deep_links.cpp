@@ -1,8 +1,8 @@
-#include "deep_links.hpp"
+#include "core/deep_links.h"
 
-#include "url_normalise.hpp"
+#include "core/url_normalise.h"
 
-namespace quorvel::core {
+namespace quorvel {
 
 std::vector<std::string> normalise_deep_links(const std::vector<std::string>& links) {
   std::vector<std::string> out;
@@ -23,4 +23,4 @@ std::optional<std::vector<std::string>> LatestDeepLinks::current() const {
   return links_;
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -1,10 +1,10 @@
-#include "deep_links.hpp"
-#include "event_listeners.hpp"
-#include "url_normalise.hpp"
+#include "core/deep_links.h"
+#include "core/event_listeners.h"
+#include "core/url_normalise.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::core {
+namespace quorvel {
 namespace {
 
 TEST(NormaliseUrl, WritesTheParsedForm) {
@@ -138,4 +138,4 @@ TEST(EventListeners, ReadsListenAndUnlistenArguments) {
 }
 
 }  // namespace
-}  // namespace quorvel::core
+}  // namespace quorvel

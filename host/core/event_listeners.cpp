@@ -1,8 +1,8 @@
-#include "event_listeners.hpp"
+#include "core/event_listeners.h"
 
 #include <algorithm>
 
-namespace quorvel::core {
+namespace quorvel {
 
 std::uint32_t EventListeners::add(std::string event, std::uint32_t handler) {
   // Identifiers keep counting across page loads so that an `unlisten` from a
@@ -71,4 +71,4 @@ std::variant<UnlistenArgs, BridgeError> read_unlisten_args(const nlohmann::json&
   return UnlistenArgs{std::get<std::string>(event), std::get<std::uint32_t>(id)};
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

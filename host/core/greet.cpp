@@ -1,6 +1,6 @@
-#include "greet.hpp"
+#include "core/greet.h"
 
-namespace quorvel::core {
+namespace quorvel {
 
 std::variant<std::string, BridgeError> greet(const nlohmann::json& args) {
   auto name = read_text(args, "greet", "name");
@@ -9,4 +9,4 @@ std::variant<std::string, BridgeError> greet(const nlohmann::json& args) {
          "! This greeting comes from the Quorvel native host.";
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -1,10 +1,10 @@
-#include "url_normalise.hpp"
+#include "core/url_normalise.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace quorvel::core {
+namespace quorvel {
 
 namespace {
 
@@ -535,4 +535,4 @@ std::optional<std::string> normalise_url(std::string_view raw) {
   return out;
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

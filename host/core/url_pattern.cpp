@@ -1,6 +1,6 @@
-#include "url_pattern.hpp"
+#include "core/url_pattern.h"
 
-namespace quorvel::core {
+namespace quorvel {
 
 bool matches_pattern(std::string_view pattern, std::string_view text) {
   // Greedy glob with one backtrack point: the last "*" seen absorbs one
@@ -63,4 +63,4 @@ std::variant<OpenUrlArgs, BridgeError> read_open_url_args(const nlohmann::json& 
   return out;
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -1,8 +1,8 @@
-#include "url_pattern.hpp"
+#include "core/url_pattern.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::core {
+namespace quorvel {
 namespace {
 
 TEST(OpenUrl, AllowsOnlyTheDefaultPatternsWithoutAProgram) {
@@ -82,4 +82,4 @@ TEST(OpenUrl, ReadsArguments) {
 }
 
 }  // namespace
-}  // namespace quorvel::core
+}  // namespace quorvel

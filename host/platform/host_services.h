@@ -9,6 +9,6 @@ class App;
 void register_host_services(App& app);
 
 // Test variant only: lets a WebDriver session drive the window.
-void enable_automation(App& app);
+void enable_automation(App& app, int& argc, char** argv);
 
 }  // namespace quorvel

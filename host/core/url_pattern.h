@@ -2,14 +2,14 @@
 
 // Which URLs the page may have the system open.
 
-#include "bridge_protocol.hpp"
+#include "core/bridge_protocol.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quorvel::core {
+namespace quorvel {
 
 // Matches `text` as a whole against `pattern`, where "*" stands for any run
 // of characters ("/" included) and every other character stands for itself.
@@ -40,4 +40,4 @@ struct OpenUrlArgs {
 };
 std::variant<OpenUrlArgs, BridgeError> read_open_url_args(const nlohmann::json& args);
 
-}  // namespace quorvel::core
+}  // namespace quorvel

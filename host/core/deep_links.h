@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::core {
+namespace quorvel {
 
 // The event that carries each list of links to the page.
 inline constexpr const char* kDeepLinkEvent = "deep-link-urls";
@@ -30,4 +30,4 @@ class LatestDeepLinks {
   std::optional<std::vector<std::string>> links_;
 };
 
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::core {
+namespace quorvel {
 
 // A named group of service commands that a capability can grant.
 struct PermissionSet {
@@ -43,4 +43,9 @@ bool is_service_command(const CapabilityConfig& config, std::string_view command
 bool is_allowed(const CapabilityConfig& config, std::string_view window_label,
                 std::string_view command);
 
-}  // namespace quorvel::core
+// Capabilities apply to the app's own pages only: true when `page_uri` is on
+// `app_origin` ("quorvel-app://app" matches "quorvel-app://app/x" but not
+// "quorvel-app://app.example/").
+bool is_local_page(std::string_view page_uri, std::string_view app_origin);
+
+}  // namespace quorvel

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-namespace quorvel::core {
+namespace quorvel {
 
 // An error answer. Every error the page sees is a text.
 struct BridgeError {
@@ -64,4 +64,4 @@ std::variant<std::string, BridgeError> read_text(const nlohmann::json& args,
                                                  std::string_view command,
                                                  std::string_view key);
 
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -4,10 +4,10 @@
 // service commands pass the capability check and are handed back to the
 // caller to run on the task pool.
 
-#include "bridge_protocol.hpp"
-#include "capabilities.hpp"
+#include "core/bridge_protocol.h"
+#include "core/capabilities.h"
 
-namespace quorvel::core {
+namespace quorvel {
 
 // A service command that passed the capability check and still has to run.
 struct ServiceCall {
@@ -24,4 +24,4 @@ Dispatch dispatch(const CapabilityConfig& config, std::string_view window_label,
 // Declined requests get "Command NAME not found".
 BridgeAnswer handle_app_command(const BridgeRequest& request);
 
-}  // namespace quorvel::core
+}  // namespace quorvel

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::core {
+namespace quorvel {
 
 // The normalised URL, or nothing when `input` does not parse as an
 // absolute URL.
 std::optional<std::string> normalise_url(std::string_view input);
 
-}  // namespace quorvel::core
+}  // namespace quorvel

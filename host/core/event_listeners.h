@@ -3,13 +3,13 @@
 // The page's event listeners for one page load, and the arguments of the
 // `listen` and `unlisten` requests that manage them.
 
-#include "bridge_protocol.hpp"
+#include "core/bridge_protocol.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace quorvel::core {
+namespace quorvel {
 
 struct EventListener {
   std::string event;
@@ -44,4 +44,4 @@ struct UnlistenArgs {
 std::variant<ListenArgs, BridgeError> read_listen_args(const nlohmann::json& args);
 std::variant<UnlistenArgs, BridgeError> read_unlisten_args(const nlohmann::json& args);
 
-}  // namespace quorvel::core
+}  // namespace quorvel
