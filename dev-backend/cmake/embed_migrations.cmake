@@ -1,0 +1,16 @@
+# Writes a C++ source holding every migration file as a raw string, numbered
+# by the digits its file name starts with.
+set(body "// Generated from dev-backend/migrations; do not edit.\n#include \"store/migrations.hpp\"\n\nnamespace quorvel::devbackend {\n\nconst std::vector<Migration>& embedded_migrations() {\n  static const std::vector<Migration> all = {\n")
+foreach(f ${FILES})
+  get_filename_component(name ${f} NAME)
+  string(REGEX MATCH "^[0-9]+" number "${name}")
+  if(number STREQUAL "")
+    message(FATAL_ERROR "migration ${name} must start with its number")
+  endif()
+  math(EXPR number "${number}")
+  file(READ ${f} sql)
+  string(APPEND body "      {${number}, \"${name}\", R\"__sql__(${sql})__sql__\"},\n")
+endforeach()
+string(APPEND body "  };\n  return all;\n}\n\n}  // namespace quorvel::devbackend\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
