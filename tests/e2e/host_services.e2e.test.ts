@@ -196,9 +196,13 @@ describe('Edit menu keys', () => {
     await app.exec(() => {
       const field = document.createElement('textarea');
       field.id = 'e2e-field';
-      document.body.prepend(field);
-      field.focus();
+      field.style.cssText = 'position:fixed;left:300px;top:220px;width:160px;height:40px;z-index:99999';
+      document.body.append(field);
+      (document.activeElement as HTMLElement | null)?.blur();
     });
+    // A real pointer click puts the focus there.
+    await app.click('#e2e-field');
+    await app.waitFor(() => document.activeElement?.id === 'e2e-field' || null);
     const field = () => app!.exec<{ value: string; start: number; end: number }>(() => {
       const f = document.getElementById('e2e-field') as HTMLTextAreaElement;
       return { value: f.value, start: f.selectionStart, end: f.selectionEnd };
