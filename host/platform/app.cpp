@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/app_icon.h"
 #include "platform/app_menu.h"
 #include "platform/app_scheme.h"
 
@@ -48,6 +49,7 @@ int App::run(std::shared_ptr<const HostConfig> config, int argc, char** argv) {
 }
 
 void App::on_startup() {
+  install_app_icon(config_->identity.bundle_id);
   install_app_menu(app_.get(), config_->identity);
 
   context_.reset(webkit_web_context_new());

@@ -61,13 +61,15 @@ GMenuModel* build_menu_bar(const AppIdentity& identity) {
 struct AboutInfo {
   std::string name;
   std::string version;
+  std::string icon;
 };
 
 void on_about(GSimpleAction*, GVariant*, gpointer data) {
   auto* info = static_cast<AboutInfo*>(data);
   GtkApplication* app = GTK_APPLICATION(g_application_get_default());
   GtkWindow* parent = app ? gtk_application_get_active_window(app) : nullptr;
-  gtk_show_about_dialog(parent, "program-name", info->name.c_str(), "version", info->version.c_str(), nullptr);
+  gtk_show_about_dialog(parent, "program-name", info->name.c_str(), "version", info->version.c_str(),
+                        "logo-icon-name", info->icon.c_str(), nullptr);
 }
 
 // Hiding a whole application has no desktop-neutral meaning here; the
@@ -107,7 +109,8 @@ void on_edit(GSimpleAction* action, GVariant*, gpointer view) {
 }  // namespace
 
 void install_app_menu(GtkApplication* app, const AppIdentity& identity) {
-  auto* about = new AboutInfo{std::string(identity.product_name), std::string(identity.version)};
+  auto* about = new AboutInfo{std::string(identity.product_name), std::string(identity.version),
+                             std::string(identity.bundle_id)};
   add_action(G_ACTION_MAP(app), "about", G_CALLBACK(on_about), about,
              [](gpointer data, GClosure*) { delete static_cast<AboutInfo*>(data); });
   add_action(G_ACTION_MAP(app), "hide", G_CALLBACK(on_hide), app);
