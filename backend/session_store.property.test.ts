@@ -61,7 +61,9 @@ async function runScenario(secondsLeft: number, lifetimeS: number, steps: Step[]
     stored: (server) => server.issueSession('a@example.com', secondsLeft),
     server: (server) => {
       server.lifetimeS = lifetimeS;
-      server.addUser('b@example.com', 'pw-b');
+      // Each sign-in is a different user, so that a global sign-out of one
+      // doesn't legitimately end a session that a racing sign-in got.
+      for (let i = 0; i < 40; i++) server.addUser(`b${i}@example.com`, 'pw-b');
     },
     storage,
   });
@@ -87,6 +89,7 @@ async function runScenario(secondsLeft: number, lifetimeS: number, steps: Step[]
     );
   };
   const endedLineages = new Set<number>();
+  let signIns = 0;
 
   const check = () => {
     expect(server.maxRefreshInFlight).toBeLessThanOrEqual(1);
@@ -120,7 +123,7 @@ async function runScenario(secondsLeft: number, lifetimeS: number, steps: Step[]
         break;
       }
       case 'signIn':
-        track(signInWithEmail(client, 'b@example.com', 'pw-b'));
+        track(signInWithEmail(client, `b${signIns++}@example.com`, 'pw-b'));
         break;
       case 'signOut': {
         const lineage = lineageOf(storage.json(SESSION_KEY));
@@ -169,7 +172,11 @@ describe('session store under random interleavings', () => {
         fc.array(stepArb, { maxLength: 40 }),
         runScenario,
       ),
-      { numRuns: Number(process.env.RUNS ?? 100) },
+      // RUNS, SEED and FCPATH replay or widen a run (fast-check prints seed and path on failure).
+      {
+        numRuns: Number(process.env.RUNS ?? 100),
+        ...(process.env.SEED ? { seed: Number(process.env.SEED), path: process.env.FCPATH } : {}),
+      },
     );
   }, 120_000);
 });
