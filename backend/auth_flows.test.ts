@@ -15,6 +15,7 @@ import {
 } from './auth_flows';
 import {
   ANON_KEY,
+  type FakeAuthServer,
   type Harness,
   SESSION_KEY,
   apiError,
@@ -299,52 +300,51 @@ describe('Google sign-in', () => {
 });
 
 describe('sign-out', () => {
-  const signedIn = (secondsLeft: number) =>
-    makeHarness({ stored: (server) => server.issueSession('a@example.com', secondsLeft) });
+  const signedIn = (secondsLeft: number, setup: (server: FakeAuthServer) => void = () => {}) =>
+    makeHarness({ stored: (server) => server.issueSession('a@example.com', secondsLeft), server: setup });
 
   it.each([
-    { name: 'online', secondsLeft: 600, setup: () => {}, error: null },
+    { name: 'online', secondsLeft: 600, setup: (_server: FakeAuthServer) => {}, error: null },
     {
       name: 'offline with an unexpired access token',
       secondsLeft: 600,
-      setup: (h: Harness) => void (h.server.offline = true),
+      setup: (server: FakeAuthServer) => void (server.offline = true),
       error: { kind: 'retryable', status: 0, message: 'fetch failed' },
     },
     {
       // The session load fails; the user still ends up signed out on this computer.
       name: 'offline after the access token expired',
       secondsLeft: -30,
-      setup: (h: Harness) => void (h.server.offline = true),
+      setup: (server: FakeAuthServer) => void (server.offline = true),
       error: { kind: 'retryable', status: 0, message: 'fetch failed' },
     },
     ...[401, 403, 404].map((status) => ({
       name: `logout answered ${status}`,
       secondsLeft: 600,
-      setup: (h: Harness) => void h.server.scripted.push(() => apiError(status, 'x', 'gone')),
+      setup: (server: FakeAuthServer) => void server.scripted.push(() => apiError(status, 'x', 'gone')),
       error: null,
     })),
     {
       name: 'logout answered session_not_found',
       secondsLeft: 600,
-      setup: (h: Harness) => void h.server.scripted.push(() => apiError(403, 'session_not_found', 'gone')),
+      setup: (server: FakeAuthServer) => void server.scripted.push(() => apiError(403, 'session_not_found', 'gone')),
       error: null,
     },
     {
       name: 'logout answered 500',
       secondsLeft: 600,
-      setup: (h: Harness) => void h.server.scripted.push(() => new Response('', { status: 500 })),
+      setup: (server: FakeAuthServer) => void server.scripted.push(() => new Response('', { status: 500 })),
       error: { kind: 'retryable', status: 500 },
     },
     {
       name: 'logout answered 400',
       secondsLeft: 600,
-      setup: (h: Harness) => void h.server.scripted.push(() => apiError(400, 'bad', 'bad request')),
+      setup: (server: FakeAuthServer) => void server.scripted.push(() => apiError(400, 'bad', 'bad request')),
       error: { kind: 'api', status: 400, message: 'bad request' },
     },
   ])('$name: removes everything stored and announces SIGNED_OUT', async ({ secondsLeft, setup, error }) => {
-    const harness = signedIn(secondsLeft);
+    const harness = signedIn(secondsLeft, setup);
     harness.storage.setItem(VERIFIER_KEY, '"pending"');
-    setup(harness);
     const done = signOut(harness.client);
     await harness.time.advance(31_000); // lets an offline refresh run out of retries
     const result = await done;
