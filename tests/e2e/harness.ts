@@ -244,8 +244,26 @@ export async function startApp(opts: StartAppOptions = {}) {
 
   try {
     // A private session bus: the app's single-instance name and its deep
-    // links stay within this test.
-    const bus = new Child('dbus-daemon', spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    // links stay within this test. It activates no services, so no portal
+    // or accessibility daemons start behind the test's back and outlive it.
+    const busConfig = join(root, 'session-bus.conf');
+    await writeFile(
+      busConfig,
+      `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${root}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+    );
+    const bus = new Child('dbus-daemon', spawn('dbus-daemon', [`--config-file=${busConfig}`, '--nofork', '--print-address=1'], {
       stdio: ['ignore', 'pipe', 'pipe'],
     }));
     children.push(bus);
@@ -272,7 +290,7 @@ export async function startApp(opts: StartAppOptions = {}) {
       XDG_DATA_HOME: dataDir,
       XDG_CONFIG_HOME: configDir,
       XDG_CURRENT_DESKTOP: 'X-Generic', // xdg-open: use the x-scheme-handler defaults above
-      GTK_A11Y: 'none', // no accessibility bus daemons started behind the test's back
+      GTK_A11Y: 'none', // nothing to talk to on the private bus
       NO_AT_BRIDGE: '1',
       ...opts.env,
     };
