@@ -5,6 +5,18 @@
 #include "platform/app_menu.h"
 
 namespace quorvel {
+namespace {
+
+// A menu bar that is cut off on the right instead of holding the window at
+// its full width: the window has no minimum size.
+GtkWidget* shrinkable_menu_bar(GMenuModel* menu) {
+  GtkWidget* clip = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(clip), gtk_popover_menu_bar_new_from_model(menu));
+  return clip;
+}
+
+}  // namespace
 
 MainWindow* MainWindow::create(GtkApplication* app, const HostConfig& config, WebKitWebContext* context,
                                WebKitNetworkSession* session, const ViewOptions& options) {
@@ -19,7 +31,9 @@ MainWindow* MainWindow::create(GtkApplication* app, const HostConfig& config, We
   gtk_window_set_default_size(window, def.width, def.height);
   gtk_window_set_resizable(window, def.resizable);
   gtk_window_set_decorated(window, def.decorations);
-  gtk_application_window_set_show_menubar(self->window_, TRUE);
+  // The window places the menu bar itself (below), so that the bar's width
+  // does not become the window's minimum width.
+  gtk_application_window_set_show_menubar(self->window_, FALSE);
   g_object_set_data_full(G_OBJECT(window), "quorvel-main-window", self,
                          [](gpointer data) { delete static_cast<MainWindow*>(data); });
 
@@ -37,7 +51,12 @@ MainWindow* MainWindow::create(GtkApplication* app, const HostConfig& config, We
                                              nullptr));
   g_object_unref(content);
   g_object_unref(settings);
-  gtk_window_set_child(window, GTK_WIDGET(self->view_));
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (GMenuModel* menu = gtk_application_get_menubar(app)) gtk_box_append(GTK_BOX(column), shrinkable_menu_bar(menu));
+  gtk_widget_set_vexpand(GTK_WIDGET(self->view_), TRUE);
+  gtk_widget_set_hexpand(GTK_WIDGET(self->view_), TRUE);
+  gtk_box_append(GTK_BOX(column), GTK_WIDGET(self->view_));
+  gtk_window_set_child(window, column);
 
   add_window_actions(self->window_, self->view_);
   return self;

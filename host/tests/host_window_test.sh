@@ -3,7 +3,8 @@
 # `xvfb-run -a dbus-run-session`) and reads the page's state back from
 # screenshots. Usage: host_window_test.sh <case> <host binary>
 #   fixture-page  the fixture bundle's page, module script and stylesheet load;
-#                 closing the window ends the process with status 0
+#                 the window shrinks to any size; closing it ends the process
+#                 with status 0
 #   edit-keys     the Edit accelerators work in a text field of the page
 #   quit          the shipped host opens its window and Ctrl+Q ends it with 0
 set -uo pipefail
@@ -71,6 +72,12 @@ case "$case_name" in
   fixture-page)
     start_host
     wait_for_pixel $((X + 400)) $((Y + 500)) $GREEN "page booted with its stylesheet"
+    # No minimum size: not even the menu bar holds the window wide.
+    xdotool windowsize "$win" 120 90
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    [ "$WIDTH" -eq 120 ] && [ "$HEIGHT" -eq 90 ] || fail "resized to ${WIDTH}x${HEIGHT}, wanted 120x90"
+    xdotool mousemove --window "$win" 60 60
     key ctrl+w
     wait_for_exit
     ;;
