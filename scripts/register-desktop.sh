@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$apps"
-host_bin="$(pwd)/build/host/quorvel"
+# QUORVEL_DESKTOP_BIN: another build of the host (the e2e tests register their test variant).
+host_bin="${QUORVEL_DESKTOP_BIN:-$(pwd)/build/host/quorvel}"
 [ -f host/com.quorvel.desktop.desktop ] || exit 0
 sed "s|@QUORVEL_BIN@|$host_bin|g" host/com.quorvel.desktop.desktop > "$apps/com.quorvel.desktop.desktop"
 update-desktop-database "$apps" 2>/dev/null || true
