@@ -24,7 +24,7 @@
  *     await app.browserUrls()                         // URLs the host opened in the fake default browser
  *     await app.openerCalls()                         // every start of xdg-open by the host (its arguments)
  *     app.browser.visit(url)                          // fetch like a browser; .deepLink holds a quorvel: target
- *     await app.sendDeepLink('quorvel://auth-callback?code=abc')  // a second host process forwards it
+ *     await app.sendDeepLink('quorvel://auth-callback?code=abc')  // via xdg-open and the app's desktop entry
  *     await app.waitForNewWindow()                    // e.g. the confirmation dialog; returns its X id
  *     await app.pressIn(windowId, 'Return')           // real keys into that window
  *     app.windowId, app.dataDir
@@ -283,6 +283,15 @@ export async function startApp(opts: StartAppOptions = {}) {
     );
     await chmod(join(binDir, 'xdg-open'), 0o755);
 
+    // Declare the quorvel: scheme for this test's user with the run
+    // command's own script, pointing at the test variant.
+    await run(join(repoRoot, 'scripts', 'register-desktop.sh'), [], {
+      ...process.env,
+      XDG_DATA_HOME: dataDir,
+      XDG_CONFIG_HOME: configDir,
+      QUORVEL_DESKTOP_BIN: binary,
+    });
+
     const env: Record<string, string> = {
       ...(process.env as Record<string, string>),
       PATH: `${binDir}:${process.env.PATH ?? '/usr/bin:/bin'}`,
@@ -439,11 +448,14 @@ export async function startApp(opts: StartAppOptions = {}) {
       },
 
       /**
-       * Hands `url` to the running app the way the system does: a second
-       * host process started with the link forwards it and exits.
+       * Hands `url` to the running app the way a browser does: `xdg-open`
+       * finds the app through its desktop entry and starts a second host
+       * process with the link, which forwards it and exits. With
+       * `{ direct: true }` that second process is started without xdg-open.
        */
-      async sendDeepLink(url: string): Promise<number> {
-        const forwarder = new Child('link forwarder', spawn(binary, [url], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
+      async sendDeepLink(url: string, opts: { direct?: boolean } = {}): Promise<number> {
+        const [command, args] = opts.direct ? [binary, [url]] : ['/usr/bin/xdg-open', [url]];
+        const forwarder = new Child('link forwarder', spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] }));
         const timer = setTimeout(() => forwarder.process.kill('SIGKILL'), 15_000);
         await forwarder.exited;
         clearTimeout(timer);
@@ -518,9 +530,9 @@ function childPid(parent: number, binary: string): number | null {
   return null;
 }
 
-function run(command: string, args: string[]): Promise<void> {
+function run(command: string, args: string[], env: NodeJS.ProcessEnv = process.env): Promise<void> {
   return new Promise((done, fail) => {
-    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(command, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
     child.once('exit', (code) => (code === 0 ? done() : fail(new Error(`${command} exited ${code}: ${stderr}`))));
