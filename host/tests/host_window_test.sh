@@ -6,12 +6,13 @@
 #                 the window shrinks to any size; closing it ends the process
 #                 with status 0
 #   edit-keys     the Edit accelerators work in a text field of the page
+#   storage       local storage written in one run is there in the next
 #   quit          the shipped host opens its window and Ctrl+Q ends it with 0
 set -uo pipefail
 case_name=$1
 host_bin=$2
 
-GREEN=14A050 BLUE=1E3CC8 ORANGE=E68C14
+GREEN=14A050 BLUE=1E3CC8 ORANGE=E68C14 BLACK=000000 WHITE=FFFFFF
 work=$(mktemp -d)
 export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 host_pid=""
@@ -105,6 +106,17 @@ case "$case_name" in
     wait_for_pixel "${at_page[@]}" $ORANGE "paste after cut"
     key ctrl+q
     wait_for_exit
+    ;;
+  storage)
+    for run in first second; do
+      start_host
+      wait_for_pixel $((X + 400)) $((Y + 500)) $GREEN "page booted ($run start)"
+      wanted=$BLACK
+      [ $run = second ] && wanted=$WHITE
+      wait_for_pixel $((X + WIDTH - 20)) $((Y + HEIGHT - 20)) $wanted "stored start marker ($run start)"
+      key ctrl+q
+      wait_for_exit
+    done
     ;;
   quit)
     start_host

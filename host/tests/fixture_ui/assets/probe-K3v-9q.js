@@ -11,6 +11,8 @@ const show = () => {
 const boot = () => {
   if (getComputedStyle(document.body).backgroundColor !== 'rgb(200, 30, 30)') return;
   document.documentElement.classList.add('booted');
+  if (localStorage.getItem('probe-started')) document.getElementById('runs').classList.add('seen-before');
+  localStorage.setItem('probe-started', 'yes');
   field.addEventListener('input', show);
 };
 if (document.readyState === 'complete') boot();
