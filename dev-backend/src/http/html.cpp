@@ -20,18 +20,53 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
+namespace {
+// The code point of the UTF-8 sequence at `i` (advancing `i`), or U+FFFD
+// for a byte that does not start a valid, shortest-form sequence.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char c = byte(i);
+  int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = length == 1 ? c : c & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += length;
+  return cp;
+}
+}  // namespace
+
 std::string js_string_literal(std::string_view text) {
   // Everything outside printable ASCII, and every character with meaning to
   // the HTML parser, is written as a \u escape, so the literal is plain
   // ASCII whatever the input holds.
   std::string out = "\"";
-  char buffer[8];
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' &&
-        c != '\'' && c != '/') {
-      out += static_cast<char>(c);
+  char buffer[16];
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = next_code_point(text, i);
+    if (cp >= 0x20 && cp < 0x7F && cp != '"' && cp != '\\' && cp != '<' && cp != '>' && cp != '&' &&
+        cp != '\'' && cp != '/') {
+      out += static_cast<char>(cp);
+    } else if (cp >= 0x10000) {
+      cp -= 0x10000;
+      std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x", 0xD800 + static_cast<unsigned>(cp >> 10),
+                    0xDC00 + static_cast<unsigned>(cp & 0x3FF));
+      out += buffer;
     } else {
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(cp));
       out += buffer;
     }
   }

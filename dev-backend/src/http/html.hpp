@@ -10,7 +10,7 @@ std::string html_escape(std::string_view text);
 
 // A double-quoted JavaScript string literal that is also safe inside an
 // HTML <script> element: no "</script>", no "<!--", no line separators.
-// Invalid UTF-8 bytes are escaped individually rather than passed through.
+// Invalid UTF-8 becomes U+FFFD.
 std::string js_string_literal(std::string_view text);
 
 // A complete small HTML page in the server's plain style.

@@ -44,6 +44,7 @@ HttpServer::HttpServer(std::size_t max_body_bytes) : server_(std::make_unique<ht
       answer_preflight(req, res);
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (interceptor_ && interceptor_(req, res)) return httplib::Server::HandlerResponse::Handled;
     if (gate_) {
       if (auto refused = gate_(req)) {
         respond_error(req, res, *refused);
@@ -83,6 +84,9 @@ HttpServer::HttpServer(std::size_t max_body_bytes) : server_(std::make_unique<ht
 HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::set_gate(Gate gate) { gate_ = std::move(gate); }
+void HttpServer::set_interceptor(std::function<bool(const Request&, Response&)> interceptor) {
+  interceptor_ = std::move(interceptor);
+}
 
 Handler HttpServer::wrap(Handler handler) const {
   return [handler = std::move(handler)](const Request& req, Response& res) {

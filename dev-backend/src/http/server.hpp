@@ -26,6 +26,9 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   void set_gate(Gate gate);
+  // Sees every request but preflights before the gate; returning true means
+  // it has answered (or dropped) the request. Used by fault injection.
+  void set_interceptor(std::function<bool(const Request&, Response&)> interceptor);
 
   // Patterns are regular expressions matched against the whole path.
   void get(const std::string& pattern, Handler handler);
@@ -46,6 +49,7 @@ class HttpServer {
 
   std::unique_ptr<httplib::Server> server_;
   Gate gate_;
+  std::function<bool(const Request&, Response&)> interceptor_;
 };
 
 }  // namespace quorvel::devbackend
