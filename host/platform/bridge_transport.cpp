@@ -149,9 +149,12 @@ void BridgeTransport::run_service(std::string command, nlohmann::json args, JSCC
     return;
   }
 
-  const bool queued = task_pool::run([this, pending, handler = std::move(handler), args = std::move(args)] {
+  // The pending request is handed on, never shared with the worker: the
+  // reply and the context must be released on the main thread.
+  const bool queued = task_pool::run([this, pending = std::move(pending), handler = std::move(handler),
+                                      args = std::move(args)]() mutable {
     BridgeAnswer result = handler(args);
-    task_pool::post_to_main([this, pending, result = std::move(result)]() mutable {
+    task_pool::post_to_main([this, pending = std::move(pending), result = std::move(result)]() mutable {
       finish(*pending, std::move(result));
     });
   });

@@ -31,6 +31,8 @@ describe('host bridge', () => {
     app = await startApp();
     const cases: Array<{ cmd: string; args?: unknown; answer?: unknown; error?: string | RegExp }> = [
       { cmd: 'greet', args: { name: 'Ada' }, answer: /^Hello, Ada! \S/ },
+      // Texts cross the bridge both ways unchanged, whatever they hold.
+      { cmd: 'greet', args: { name: 'Zoë "\u2028\\</script>😀' }, answer: /^Hello, Zoë "\u2028\\<\/script>😀! \S/ },
       { cmd: 'greet', args: {}, error: /`name`.*`greet`.*missing/ },
       { cmd: 'greet', args: { name: 3 }, error: /`name`.*`greet`.*text/ },
       { cmd: 'open_path', args: { path: '/' }, error: 'Command open_path not allowed by ACL' },
