@@ -57,6 +57,9 @@ MainWindow* MainWindow::create(GtkApplication* app, const HostConfig& config, We
   gtk_widget_set_hexpand(GTK_WIDGET(self->view_), TRUE);
   gtk_box_append(GTK_BOX(column), GTK_WIDGET(self->view_));
   gtk_window_set_child(window, column);
+  // Keys typed right after start go to the page, not to the menu bar (which
+  // would otherwise take the first focus when no window manager gives one).
+  gtk_window_set_focus(window, GTK_WIDGET(self->view_));
 
   add_window_actions(self->window_, self->view_);
   return self;
