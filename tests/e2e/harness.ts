@@ -18,7 +18,9 @@
  *     await app.execAsync(fn, ...args)                // awaits fn's promise; a rejection throws Error(String(reason))
  *     await app.waitFor('#root[data-booted]', 5000)   // selector, or a function (+ args) polled until truthy; returns it
  *     await app.click('button.primary')               // real pointer click at the element's centre
- *     await app.key('ctrl+shift+z'); await app.type('hello')   // real keys into the focused window
+ *     await app.key('ctrl+shift+z'); await app.type('hello')   // real keys into the focused window (delivered
+ *                                                     //   asynchronously: wait for their effect)
+ *     await app.fill('input[type=email]', 'a@b.c')   // click, select, type, wait until the field holds it
  *     await app.screenshot('/tmp/page.png')           // the page, through WebDriver
  *     await app.screenshotScreen('/tmp/screen.png')   // the whole display (dialogs included)
  *     await app.browserUrls()                         // URLs the host opened in the fake default browser
@@ -406,6 +408,31 @@ export async function startApp(opts: StartAppOptions = {}) {
       async type(text: string): Promise<void> {
         await focusWindow(windowId);
         await typeText(text);
+      },
+
+      /**
+       * Replaces the text of the field `selector` by clicking it, selecting
+       * its text and typing `text` with real keys, then waits until the page
+       * shows exactly that. Keys reach the page some time after xdotool
+       * returns, so wait for their effect like this rather than reading at once.
+       */
+      async fill(selector: string, text: string): Promise<void> {
+        let seen: unknown = null;
+        for (let attempt = 0; attempt < 3; attempt++) {
+          await app.click(selector);
+          await app.exec('const el = document.querySelector(arguments[0]); el.focus(); if (el.select) el.select();', selector);
+          await typeText(text);
+          try {
+            await until(`${selector} to hold the typed text`, 5_000, async () => {
+              seen = await app.exec('return document.querySelector(arguments[0]).value;', selector);
+              return seen === text;
+            });
+            return;
+          } catch {
+            // keys went astray (e.g. focus moved): select and type again
+          }
+        }
+        throw new Error(`typing into ${selector} gave ${JSON.stringify(seen)}, not ${JSON.stringify(text)}`);
       },
 
       /** Presses a key combination in another window of the host, e.g. a dialog. */

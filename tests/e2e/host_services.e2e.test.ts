@@ -192,19 +192,18 @@ describe('confirmation prompt', () => {
   });
 });
 
-describe('Edit menu keys', () => {
-  it('select all, cut, paste, undo and redo in a text field of the page', async () => {
+describe('keyboard and pointer', () => {
+  it('keys reach the page from the start; Edit menu keys act on a text field', async () => {
     app = await startApp();
     await app.exec(() => {
-      const field = document.createElement('textarea');
-      field.id = 'e2e-field';
-      field.style.cssText = 'position:fixed;left:300px;top:220px;width:160px;height:40px;z-index:99999';
-      document.body.append(field);
-      (document.activeElement as HTMLElement | null)?.blur();
+      for (const [id, top] of [['e2e-field', 220], ['e2e-other', 300]] as const) {
+        const field = document.createElement('textarea');
+        field.id = id;
+        field.style.cssText = `position:fixed;left:300px;top:${top}px;width:200px;height:40px;z-index:99999`;
+        document.body.append(field);
+      }
+      document.getElementById('e2e-field')!.focus();
     });
-    // A real pointer click puts the focus there.
-    await app.click('#e2e-field');
-    await app.waitFor(() => document.activeElement?.id === 'e2e-field' || null);
     const field = () => app!.exec<{ value: string; start: number; end: number }>(() => {
       const f = document.getElementById('e2e-field') as HTMLTextAreaElement;
       return { value: f.value, start: f.selectionStart, end: f.selectionEnd };
@@ -212,6 +211,7 @@ describe('Edit menu keys', () => {
     const waitValue = (value: string) =>
       app!.waitFor((v: string) => (document.getElementById('e2e-field') as HTMLTextAreaElement).value === v || null, 5000, value);
 
+    // No click first: the window gives the page the keyboard when it opens.
     await app.type('hello world');
     await waitValue('hello world');
     await app.key('ctrl+a');
@@ -229,5 +229,10 @@ describe('Edit menu keys', () => {
       await waitValue(value);
       expect((await field()).value, combo).toBe(value);
     }
+
+    // A real pointer click moves the focus; shifted characters arrive intact.
+    await app.fill('#e2e-other', 'User+1@Example.com');
+    expect(await app.exec(() => document.activeElement?.id)).toBe('e2e-other');
+    expect((await field()).value).toBe('hello worldhello world');
   });
 });

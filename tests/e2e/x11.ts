@@ -52,7 +52,18 @@ export async function typeText(text: string): Promise<void> {
   await xdotool('type', '--clearmodifiers', '--delay', '15', '--', text);
 }
 
+export async function pointerAt(): Promise<{ x: number; y: number }> {
+  const out = await xdotool('getmouselocation', '--shell');
+  return { x: Number(/^X=(\d+)/m.exec(out)?.[1]), y: Number(/^Y=(\d+)/m.exec(out)?.[1]) };
+}
+
 export async function clickAt(x: number, y: number): Promise<void> {
-  await xdotool('mousemove', '--sync', String(Math.round(x)), String(Math.round(y)));
+  const target = { x: Math.round(x), y: Math.round(y) };
+  const now = await pointerAt();
+  // `mousemove --sync` waits for a motion event, which never comes when the
+  // pointer already sits on the target.
+  if (now.x !== target.x || now.y !== target.y) {
+    await xdotool('mousemove', '--sync', String(target.x), String(target.y));
+  }
   await xdotool('click', '1');
 }
