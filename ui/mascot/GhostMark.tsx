@@ -14,6 +14,12 @@ export type GhostMarkProps = {
 const calmTiming: Transition = { duration: 2.2, ease: 'easeInOut' };
 const spinTiming: Transition = { duration: 1.1, ease: 'linear' };
 
+// The stylesheet eases every transform change of the badge over 0.3 s. On a
+// spinning badge the animation rewrites the rotation each frame and jumps from
+// 360° back to 0° once per turn, which that easing would play as a quick turn
+// backwards; so a spinning badge keeps only the glow's transition.
+const spinningStyle = { transition: 'box-shadow 0.3s var(--ease)' };
+
 /** The mascot badge. */
 export function GhostMark({ size = 38, spin = false, background = true, hoverEffect = true }: GhostMarkProps) {
   // Hover in and out use the badge's own timing; a spinning badge keeps its
@@ -26,7 +32,7 @@ export function GhostMark({ size = 38, spin = false, background = true, hoverEff
   return (
     <m.div
       className={background ? 'ghost-mark' : 'ghost-mark ghost-mark-bare'}
-      style={{ width: size, height: size }}
+      style={{ width: size, height: size, ...(spin ? spinningStyle : null) }}
       initial={{ rotate: 0, scale: 1 }}
       animate={rest}
       whileHover={hoverEffect ? { scale: 1.08, rotate: 8 } : undefined}

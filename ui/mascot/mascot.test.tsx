@@ -93,6 +93,8 @@ describe('GhostMark', () => {
     await advance(1100);
     expect(rotation(badge)).toBeGreaterThan(170);
     expect(rotation(badge)).toBeLessThan(190);
+    // The stylesheet's 0.3 s transform easing would turn it backwards at each 360° -> 0° wrap.
+    expect((badge as HTMLElement).style.transition).not.toMatch(/transform/);
     unmount();
     await advance(50);
     expect(vi.getTimerCount()).toBe(0);
