@@ -1,0 +1,51 @@
+#include "seed/demo_seed.hpp"
+
+#include "rest/row_stamps.hpp"
+#include "seed/demo_rows.hpp"
+
+#include <openssl/rand.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quorvel::devbackend::seed {
+namespace {
+
+constexpr const char* kDemoEmail = "demo@quorvel.dev";
+constexpr const char* kDemoPassword = "quorvel-demo-2026";
+constexpr const char* kOtherEmail = "maya@quorvel.dev";
+
+// The second account only owns shared assistants; nobody signs in as it.
+std::string unguessablePassword() {
+  unsigned char bytes[18];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a password");
+  std::string out = "Aa1-";
+  for (unsigned char b : bytes) out += "0123456789abcdef"[b % 16];
+  return out;
+}
+
+}  // namespace
+
+DemoAccount demoAccount() {
+  const char* password = std::getenv("QUORVEL_DEV_DEMO_PASSWORD");
+  return {kDemoEmail, password && *password ? password : kDemoPassword};
+}
+
+void seedDemo(AppContext& context) {
+  const DemoAccount demo = demoAccount();
+  auto demoUser = context.auth.ensure_password_user(demo.email, demo.password);
+  if (!demoUser) throw std::runtime_error("demo account: " + demoUser.error().message);
+  auto otherUser = context.auth.ensure_password_user(kOtherEmail, unguessablePassword());
+  if (!otherUser) throw std::runtime_error("second demo account: " + otherUser.error().message);
+
+  bool created = context.db.write([&](SQLite::Database& db) {
+    if (alreadySeeded(db, demoUser->id)) return false;
+    writeDemoRows(db, demoUser->id, otherUser->id);
+    return true;
+  });
+  spdlog::info("demo data {}: sign in as {} with password {}", created ? "created" : "already present", demo.email,
+               demo.password);
+}
+
+}  // namespace quorvel::devbackend::seed
