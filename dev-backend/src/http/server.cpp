@@ -37,6 +37,9 @@ ApiError error_for_status(int status) {
 
 HttpServer::HttpServer(std::size_t max_body_bytes) : server_(std::make_unique<httplib::Server>()) {
   server_->set_payload_max_length(max_body_bytes);
+  // Headers and body go out in separate writes; without this, delayed ACKs
+  // hold every answer on a kept-alive connection back by about 40 ms.
+  server_->set_tcp_nodelay(true);
   server_->set_pre_routing_handler([this](const Request& req, Response& res) {
     timed_request = &req;
     request_started = SteadyClock::now();
