@@ -211,16 +211,20 @@ describe('layout', () => {
     const a = await signedInApp();
     await xdotool('windowsize', '--sync', a.windowId, String(width), String(height));
     await until(a, "return innerWidth === arguments[0] && document.querySelector('.auth-card').getAnimations().length === 0;", width);
-    const layout = await a.exec<{ shown: number; card: { left: number; right: number }; scrolls: boolean; font: boolean }>(`
+    const layout = await a.exec<{ shown: number; card: { left: number; right: number }; scrolls: boolean }>(`
       const shown = [...document.querySelectorAll('.ghost-field-item-wrap')]
         .filter((el) => getComputedStyle(el).display !== 'none').length;
       const r = document.querySelector('.auth-card').getBoundingClientRect();
-      return { shown, card: { left: r.left, right: r.right }, scrolls: document.scrollingElement.scrollHeight > innerHeight,
-               font: document.fonts.check('600 14px Inter') };`);
+      return { shown, card: { left: r.left, right: r.right }, scrolls: document.scrollingElement.scrollHeight > innerHeight };`);
     expect(layout.shown).toBe(pictures);
     expect(layout.card.left).toBeGreaterThanOrEqual(24);
     expect(layout.card.right).toBeLessThanOrEqual(width - 24);
     expect(layout.scrolls).toBe(false);
+    // Both families come from the bundle itself, with no network.
+    const fonts = await a.execAsync<string[]>(`
+      return Promise.all(['400 1em Inter', '700 1em Inter', '700 1em "Space Grotesk"'].map((f) => document.fonts.load(f)))
+        .then((faces) => faces.map((list) => list.map((face) => face.family + ' ' + face.weight + ' ' + face.status).join()));`);
+    expect(fonts).toEqual(['Inter 400 loaded', 'Inter 700 loaded', 'Space Grotesk 700 loaded']);
     if (shots) {
       await mkdir(shots, { recursive: true });
       await a.screenshot(join(shots, `signin-${width}x${height}.png`));
