@@ -43,6 +43,13 @@ HttpServer::HttpServer(std::size_t max_body_bytes) : server_(std::make_unique<ht
   server_->set_pre_routing_handler([this](const Request& req, Response& res) {
     timed_request = &req;
     request_started = SteadyClock::now();
+    // A request without Content-Length or chunked encoding has no body
+    // (browsers send DELETE and PATCH without a body that way), but the
+    // HTTP library would wait for the peer to close before routing it. The
+    // request object is ours and not const; only the callback's view is.
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+      const_cast<Request&>(req).set_header("Content-Length", "0");
+    }
     if (req.method == "OPTIONS") {
       answer_preflight(req, res);
       return httplib::Server::HandlerResponse::Handled;

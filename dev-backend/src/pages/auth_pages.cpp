@@ -19,7 +19,9 @@ const std::string* find_param(const QueryParams& params, const std::string& key)
 std::string consent_page(const std::string& state, const std::string& redirect_to, const std::string& email,
                          const std::string& error) {
   std::string body = "<h1>Sign in with Google</h1>";
-  body += "<p>Quorvel wants to sign you in. You will return to <code>" + html_escape(redirect_to) + "</code>.</p>";
+  body += "<p>Quorvel wants to sign you in.";
+  if (!redirect_to.empty()) body += " You will return to <code>" + html_escape(redirect_to) + "</code>.";
+  body += "</p>";
   if (!error.empty()) body += "<p role=\"alert\" style=\"color:#b3261e\">" + html_escape(error) + "</p>";
   body +=
       "<form method=\"post\" action=\"/auth/v1/authorize/consent\">"

@@ -1,5 +1,10 @@
 // Provider sign-in with PKCE, refresh rotation, logout and token checks,
 // against a real server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "crypto/encoding.hpp"
@@ -281,6 +286,38 @@ TEST(Hardening, HostileRequestsGetClearErrorsAndTheServerLivesOn) {
     EXPECT_GE(res->status, 400) << path;
   }
   EXPECT_EQ(server.bare_client().Get("/auth/v1/health")->status, 200);
+}
+
+// The status line of the answer to a raw request, or "" when none came
+// within two seconds (the server's own read timeout is longer).
+std::string raw_exchange(int port, const std::string& request) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[512];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) answer.assign(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST(Hardening, BodilessRequestsWithoutContentLengthAreAnsweredAtOnce) {
+  // Browsers send DELETE and PATCH without a body and without Content-Length.
+  TestServer server;
+  for (const char* method : {"POST", "DELETE", "PATCH", "PUT"}) {
+    const std::string request = std::string(method) + " /auth/v1/logout?scope=global HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
+                                server.anon_key() + "\r\nConnection: close\r\n\r\n";
+    const std::string status = raw_exchange(server.port(), request);
+    EXPECT_EQ(status, std::string(method) == "POST" ? "HTTP/1.1 401 Unauthorized" : "HTTP/1.1 404 Not Found") << method;
+  }
 }
 
 TEST(RequestLog, HoldsNoSecretOfARun) {
