@@ -76,7 +76,8 @@ const std::set<std::string>& stopwords() {
       "can",  "could", "would", "should", "will", "please", "help", "some", "any",  "there", "their", "them",
       "they", "so",   "just", "like",  "want",  "need",  "get",   "make",  "give", "tell",  "write", "i'm",
       "it's", "into", "up",   "out",   "not",   "no",    "yes",   "have",  "has",  "more",  "most", "very",
-      "than", "then", "also", "u",     "let's", "lets",  "know",  "new",   "one",  "all",   "much", "many"};
+      "than", "then", "also", "u",     "let's", "lets",  "know",  "new",   "one",  "all",   "much", "many",
+      "ideas", "idea", "list", "suggest", "suggestions", "options", "ways", "few", "good"};
   return all;
 }
 
@@ -142,7 +143,8 @@ std::string topicOf(std::string_view message) {
       "how do i ", "how can i ", "how should i ", "how to ", "what is ", "what's ", "what are ", "tell me about ",
       "explain ", "write ", "give me ", "make ", "create ", "suggest ", "list ", "summarize ", "summarise ",
       "compare ", "plan ", "what should i ", "what can i ", "should i ", "how does ", "how do ", "why does ",
-      "why do ", "why is ", "is it ", "do you think "};
+      "why do ", "why is ", "is it ", "do you think ", "some ideas for ", "a few ideas for ", "ideas for ",
+      "some ideas on ", "ideas on ", "a list of "};
   bool changed = true;
   while (changed) {
     changed = false;
