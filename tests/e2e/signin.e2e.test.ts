@@ -220,6 +220,9 @@ describe('layout', () => {
     expect(layout.card.left).toBeGreaterThanOrEqual(24);
     expect(layout.card.right).toBeLessThanOrEqual(width - 24);
     expect(layout.scrolls).toBe(false);
+    // The mascot pictures come from the bundle: every one decodes at full size.
+    await until(a, "return [...document.images].every((img) => img.complete);");
+    expect(await a.exec('return [...document.images].map((img) => img.naturalWidth);')).toEqual(Array(7).fill(1024));
     // Both families come from the bundle itself, with no network.
     const fonts = await a.execAsync<string[]>(`
       return Promise.all(['400 1em Inter', '700 1em Inter', '700 1em "Space Grotesk"'].map((f) => document.fonts.load(f)))
