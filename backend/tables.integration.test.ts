@@ -5,7 +5,7 @@ import type { Assistant } from './rows';
 import * as tables from './tables';
 import { useDevBackend, type TestUser } from './testing/signed_in_users';
 
-const { newUser, injectFault } = useDevBackend();
+const { newUser, injectFault, resetData } = useDevBackend();
 
 // Assistants are made on the service's website, not in this app; tests put
 // them in place through the same request layer.
@@ -151,7 +151,17 @@ describe('profiles', () => {
     expect(profile.data).toEqual({ plan: 'free', billing_cycle: expect.toBeOneOf([null, expect.any(String)]), full_name: expect.toBeOneOf([null, expect.any(String)]) });
   });
 
-  it('gives an error, not an empty profile, when no profile row answers', async () => {
+  it('gives an error, not an empty profile, for a user without a profile row', async () => {
+    const ann = await newUser('ann');
+    // Every test makes its own users, so emptying the tables takes nothing
+    // from the others; Ann's token still works but her row is gone.
+    await resetData();
+    const profile = await tables.loadProfile(ann.client, ann.userId);
+    expect(profile.data).toBeNull();
+    expect(profile.error).toMatchObject({ kind: 'table', status: 406, code: 'PGRST116' });
+  });
+
+  it('gives an error when the profile row is someone else’s', async () => {
     const ann = await newUser('ann');
     const bob = await newUser('bob');
     // Bob's row exists but only Bob may read it: to Ann there is no row.

@@ -38,6 +38,8 @@ export function useDevBackend(): {
   // Makes the next matching requests fail on the server; gives a function
   // that tells how many times the rule has fired so far.
   injectFault: (rule: FaultRule) => Promise<() => Promise<number>>;
+  // Empties every table, accounts included; tokens already issued stay valid.
+  resetData: () => Promise<void>;
 } {
   let backend: DevBackend | null = null;
   const clients: BackendClient[] = [];
@@ -87,5 +89,10 @@ export function useDevBackend(): {
     };
   }
 
-  return { backend: () => backend!, newUser, anonymous: makeClient, injectFault };
+  async function resetData(): Promise<void> {
+    const reset = await fetch(`${backend!.url}/_dev/reset`, { method: 'POST', headers: { apikey: backend!.anonKey } });
+    if (reset.status !== 204) throw new Error(`reset refused: ${await reset.text()}`);
+  }
+
+  return { backend: () => backend!, newUser, anonymous: makeClient, injectFault, resetData };
 }
