@@ -4,7 +4,7 @@ import { askAssistant, PROVIDER_ERROR, refinePrompt } from './assistant_reply';
 import { insertRow } from './rest';
 import { useDevBackend } from './testing/signed_in_users';
 
-const { newUser, anonymous } = useDevBackend();
+const { newUser, anonymous, injectFault } = useDevBackend();
 
 async function makeAssistant(owner: Awaited<ReturnType<typeof newUser>>, name: string): Promise<string> {
   const result = await insertRow(owner.client, 'assistants', { name, owner_id: owner.userId, role: 'Researcher' }, true);
@@ -43,6 +43,19 @@ describe('askAssistant', () => {
     expect(reply.error).toEqual(expect.any(String));
     expect(reply.error).not.toBe('');
     expect(reply.error).not.toBe(PROVIDER_ERROR);
+  });
+});
+
+describe('askAssistant when the function fails on the way', () => {
+  it.each([
+    ['a dropped connection, sent once', { drop: true, times: 2 }, PROVIDER_ERROR],
+    ['a failure status whose body is not JSON', { status: 502, body: 'Bad Gateway' }, PROVIDER_ERROR],
+    ['a failure status with an error text', { status: 500, body: { error: 'The model is overloaded.' } }, 'The model is overloaded.'],
+  ])('%s', async (_name, fault, expected) => {
+    const ann = await newUser('ann');
+    const fired = await injectFault({ method: 'POST', path: '/functions/v1/ai-chat', ...fault });
+    expect(await askAssistant(ann.client, 'Hello', null)).toEqual({ text: null, error: expected });
+    expect(await fired()).toBe(1);
   });
 });
 

@@ -1,7 +1,7 @@
 // Signed-in users on a real dev backend, for the integration tests of the
 // table operations and the reply function. Each user gets a client of its
 // own whose requests are recorded on the way out.
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 import { type DevBackend, startDevBackend } from '../../tests/support/dev_backend';
 import { signUpWithEmail } from '../auth_flows';
 import { BackendClient } from '../client';
@@ -45,6 +45,10 @@ export function useDevBackend(): {
   const clients: BackendClient[] = [];
   beforeAll(async () => {
     backend = await startDevBackend(['--dev-endpoints', '--autoconfirm']);
+  });
+  // A rule left with firings to spare would hit the next test's requests.
+  afterEach(async () => {
+    await fetch(`${backend!.url}/_dev/faults`, { method: 'DELETE', headers: { apikey: backend!.anonKey } });
   });
   afterAll(async () => {
     for (const client of clients) client.close();
