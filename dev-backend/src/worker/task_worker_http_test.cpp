@@ -15,7 +15,7 @@ TEST(TaskWorkerHttp, WorksEachNewTaskThroughToDone) {
   TestServer server;
   TableClient tables(server);
   SignedUp ana = tables.signUp("ana@example.com");
-  ASSERT_EQ(server.post_json("/_dev/worker", {{"start_ms", 0}, {"finish_ms", 400}})->status, 200);
+  ASSERT_EQ(server.post_json("/_dev/worker", {{"start_ms", 0}, {"finish_ms", 1500}})->status, 200);
   auto assistant = tables.insert("assistants?select=*", ana.token,
                                  {{"name", "Scribe"}, {"owner_id", ana.id}, {"role", "Writing partner"}}, true);
   tables.insert("tasks", ana.token,
