@@ -297,6 +297,19 @@ describe('loading and switching', () => {
     expect(document.querySelector('.chat-msg-assistant .ghost-mark')).toHaveAttribute('data-size', '26');
   });
 
+  it('a long chat shows its newest rows at once and the older ones right after, in order', async () => {
+    const rows = Array.from({ length: 400 }, (_, i) => ({ role: i % 2 ? 'assistant' : 'user', content: `m${i}` }));
+    backend.listChatMessages.mockResolvedValueOnce({ data: rows, error: null });
+    view('chat-1');
+    const shown = () => Array.from(document.querySelectorAll('.chat-msg-bubble'), (b) => b.textContent);
+    await waitFor(() => expect(shown().length).toBeGreaterThan(0));
+    expect(shown().length).toBeLessThan(400);
+    expect(shown().at(-1)).toBe('m399');
+    await waitFor(() => expect(shown()).toHaveLength(400), { timeout: 5000 });
+    expect(shown()).toEqual(rows.map((r) => r.content));
+    for (const row of document.querySelectorAll('.chat-msg')) expect(row.getAttribute('style')).toBeNull();
+  }, 15_000);
+
   it('a failed load shows an empty list, not the welcome', async () => {
     backend.listChatMessages.mockResolvedValueOnce({ data: null, error: { message: 'x' } });
     view('chat-1');

@@ -136,7 +136,13 @@ export function ChatView({ session, chatId, onChatCreated, conversationKey = 0 }
           <div className="chat-loading">Loading...</div>
         ) : (
           <div className="chat-messages">
-            <MessageRows messages={messages} waiting={sending} mascotSize={26} entrance={ROW_ENTRANCE} />
+            <MessageRows
+              messages={messages}
+              waiting={sending}
+              mascotSize={26}
+              entrance={ROW_ENTRANCE}
+              scrollRef={scrollRef}
+            />
           </div>
         )}
       </div>

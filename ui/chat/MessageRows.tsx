@@ -1,7 +1,8 @@
-import { memo, useRef, type ReactElement } from 'react';
+import { memo, useRef, type ReactElement, type RefObject } from 'react';
 import { AnimatePresence, m } from 'motion/react';
 import { GhostMark } from '../mascot/GhostMark';
 import type { ChatMessage } from './types';
+import { useTailFirst } from './use_tail_first';
 
 const EASE_OUT = [0, 0, 0.58, 1] as const;
 const FADE = { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] as const };
@@ -14,6 +15,8 @@ type Props = {
   waiting: boolean;
   mascotSize: number;
   entrance: RowEntrance;
+  /** The scrolling container, kept in place while older rows of a long chat are mounted. */
+  scrollRef?: RefObject<HTMLElement | null>;
 };
 
 /**
@@ -23,9 +26,10 @@ type Props = {
  * an entrance, later ones enter. Memoised, like each row, so that typing in
  * the composer of a long conversation does not render every row again.
  */
-export const MessageRows = memo(function MessageRows({ messages, waiting, mascotSize, entrance }: Props) {
+export const MessageRows = memo(function MessageRows({ messages, waiting, mascotSize, entrance, scrollRef }: Props) {
   const firstCount = useRef<number | null>(null);
   if (firstCount.current === null) firstCount.current = messages.length;
+  const from = useTailFirst(messages.length, scrollRef);
   // The typing row sits after the messages it waited under; while it fades
   // out it keeps that place, above the reply that has just arrived.
   const typingAt = useRef(messages.length);
@@ -35,6 +39,7 @@ export const MessageRows = memo(function MessageRows({ messages, waiting, mascot
   const rows: ReactElement[] = [];
   messages.forEach((message, index) => {
     if (index === slot) rows.push(typingSlot(waiting, mascotSize));
+    if (index < from) return;
     rows.push(
       <MessageRow
         key={index}
