@@ -46,6 +46,8 @@ std::string capitalised(std::string s) {
 }
 
 std::string uncapitalised(std::string s) {
+  // "I" stays a capital ("I need", "I'm").
+  if (s.size() > 1 && s[0] == 'I' && (s[1] == ' ' || s[1] == '\'')) return s;
   if (s.size() > 1 && std::isupper(static_cast<unsigned char>(s[0])) && !std::isupper(static_cast<unsigned char>(s[1])))
     s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
   return s;
@@ -106,16 +108,18 @@ std::uint32_t fnv1a(std::string_view s) {
   return h;
 }
 
-enum class Kind { Code, Writing, List, Summary, Compare, Plan, Explain, Question, Statement };
+enum class Kind { Code, Writing, List, Summary, Compare, Plan, Explain, Fact, Question, Statement };
 
 Kind classify(std::string_view text) {
   auto ws = words(text);
   std::string l = lower(text);
+  if (containsAny(ws, {"compare", "vs", "versus", "difference", "differences"}) ||
+      ((startsWith(l, "should i ") || startsWith(l, "which ")) && l.find(" or ") != std::string::npos))
+    return Kind::Compare;
   if (containsAny(ws, {"code", "function", "script", "bug", "error", "python", "javascript", "typescript", "sql",
                        "regex", "api", "program", "compile", "debug", "c++", "java", "rust"}))
     return Kind::Code;
   if (containsAny(ws, {"summarize", "summarise", "summary", "tl", "shorten", "recap"})) return Kind::Summary;
-  if (containsAny(ws, {"compare", "vs", "versus", "difference", "differences"})) return Kind::Compare;
   if (containsAny(ws, {"ideas", "idea", "list", "suggest", "suggestions", "options", "names", "brainstorm", "ways"}))
     return Kind::List;
   if (containsAny(ws, {"write", "draft", "email", "letter", "post", "essay", "story", "blog", "tweet", "poem",
@@ -123,9 +127,10 @@ Kind classify(std::string_view text) {
     return Kind::Writing;
   if (containsAny(ws, {"plan", "schedule", "roadmap", "strategy", "itinerary", "routine", "checklist"}))
     return Kind::Plan;
-  if (startsWith(l, "how ") || startsWith(l, "why ") || startsWith(l, "explain") || startsWith(l, "what is") ||
-      startsWith(l, "what's") || startsWith(l, "what are"))
-    return Kind::Explain;
+  if (startsWith(l, "how ") || startsWith(l, "why ") || startsWith(l, "explain")) return Kind::Explain;
+  if (startsWith(l, "what is") || startsWith(l, "what's") || startsWith(l, "what are") || startsWith(l, "who ") ||
+      startsWith(l, "when ") || startsWith(l, "where "))
+    return Kind::Fact;
   if (!l.empty() && (l.back() == '?' || startsWith(l, "can ") || startsWith(l, "should ") ||
                      startsWith(l, "is ") || startsWith(l, "do ") || startsWith(l, "does ") ||
                      startsWith(l, "what ") || startsWith(l, "which ") || startsWith(l, "when ") ||
@@ -298,8 +303,7 @@ std::string body(Kind kind, const std::string& topic, const std::vector<std::str
              "meaning.";
     }
     case Kind::Compare:
-      return "Comparing " + topic +
-             ", I'd look at four things: cost, effort to get started, risk if it goes wrong, and how well it fits "
+      return "To choose well here, I'd look at four things: cost, effort to get started, risk if it goes wrong, and how well it fits "
              "in a year's time. Score each option from 1 to 5 on those and the choice usually becomes clear. "
              "Tell me which of these matters most to you and I'll give a recommendation.";
     case Kind::Plan:
@@ -311,6 +315,10 @@ std::string body(Kind kind, const std::string& topic, const std::vector<std::str
              "2. Learn the one or two core ideas that everything else builds on.\n"
              "3. Try it on a small, real example, then check the result against the goal.\n\n"
              "Want me to go deeper on any of these steps?";
+    case Kind::Fact:
+      return "I can't look up facts such as " + topic +
+             " while I'm running offline, so I'd rather not guess. If you tell me what you already know, I'll "
+             "help you check it, organise it, or explain how the pieces fit together.";
     case Kind::Question:
       return "Here's how I'd think about it: start with what matters most to you here" +
              (terms.empty() ? std::string() : " (" + joinTerms(terms) + ")") +
@@ -429,6 +437,7 @@ std::string rewritePrompt(std::string_view draft) {
       detail = "Lay out a step-by-step plan with a rough timeline, the resources each step needs, and how to tell "
                "that it is on track.";
       break;
+    case Kind::Fact:
     case Kind::Explain:
       detail = "Start with a short summary, then go through the details in order, and finish with a concrete "
                "example.";
@@ -490,7 +499,11 @@ Reply BuiltinResponder::respond(const ReplyRequest& request) {
       for (std::size_t i = 0; i < knowledge.size(); ++i) known += (i ? " " : "") + knowledge[i];
       parts.push_back(known);
     }
-    parts.push_back(body(classify(message), topicOf(message), keyTerms(message, 3), message));
+    Kind kind = classify(message);
+    if (kind == Kind::Fact && !knowledge.empty())
+      parts.push_back("That's what my notes say about it. Ask me to expand on any part.");
+    else
+      parts.push_back(body(kind, topicOf(message), keyTerms(message, 3), message));
     if (assistant && assistant->purpose && !assistant->purpose->empty() && tone != Tone::Concise)
       parts.push_back("(My focus: " + uncapitalised(stripEndPunctuation(*assistant->purpose)) + ".)");
   }

@@ -90,7 +90,17 @@ TEST(BuiltinResponder, IsDeterministicAndShapedByTheMessage) {
 
   Persona terse{"Bolt", "Analyst", "Concise and direct", "Answer quickly", {}, {}};
   auto short_reply = responder.respond({"compare renting vs buying", terse});
-  EXPECT_EQ(short_reply.text.rfind("Comparing renting vs buying", 0), 0u) << short_reply.text;
+  // No opener and no closing lines for a concise personality.
+  EXPECT_EQ(short_reply.text.rfind("To choose well here", 0), 0u) << short_reply.text;
+  EXPECT_EQ(short_reply.text.find("My focus"), std::string::npos) << short_reply.text;
+
+  // Facts aren't made up offline, unless the knowledge holds them.
+  auto fact = responder.respond({"What is the capital of Peru?", std::nullopt});
+  EXPECT_NE(fact.text.find("can't look up facts"), std::string::npos) << fact.text;
+  Persona atlas{"Atlas", {}, {}, {}, {}, "The capital of Peru is Lima. Trains are preferred."};
+  auto known = responder.respond({"What is the capital of Peru?", atlas});
+  EXPECT_NE(known.text.find("The capital of Peru is Lima."), std::string::npos) << known.text;
+  EXPECT_EQ(known.text.find("can't look up"), std::string::npos) << known.text;
 }
 
 }  // namespace
