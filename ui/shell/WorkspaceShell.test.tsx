@@ -119,6 +119,10 @@ describe('chats', () => {
     await user.click(screen.getByRole('button', { name: 'New chat' }));
     expect(active()).toEqual([]);
     expect(welcome()).toBeInTheDocument();
+    // History items are reachable from the keyboard.
+    item('Trip to Lisbon').focus();
+    await user.keyboard('{Enter}');
+    expect(active()).toEqual(['Trip to Lisbon']);
   });
 
   it('highlights nothing on the tasks tab; selecting a chat there returns to the chat tab', async () => {
