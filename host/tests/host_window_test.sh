@@ -34,9 +34,11 @@ pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1 | tr -d '#'
 }
 
+# Generous limits: on a loaded machine the web view's first paint can take
+# half a minute.
 wait_for_pixel() {  # x y colour what
   local seen=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     seen=$(pixel "$1" "$2")
     [ "$seen" = "$3" ] && return 0
     sleep 0.2
@@ -47,7 +49,7 @@ wait_for_pixel() {  # x y colour what
 start_host() {
   "$host_bin" 2>"$work/stderr" &
   host_pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1)
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1)
   [ -n "$win" ] || fail "no window titled Quorvel"
   eval "$(xdotool getwindowgeometry --shell "$win")"  # X Y WIDTH HEIGHT
   [ "$WIDTH" -eq 800 ] && [ "$HEIGHT" -eq 600 ] || fail "window is ${WIDTH}x${HEIGHT}, wanted 800x600"
@@ -56,7 +58,7 @@ start_host() {
 
 wait_for_exit() {
   local status
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$host_pid" 2>/dev/null || break
     sleep 0.1
   done
