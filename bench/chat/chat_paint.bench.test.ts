@@ -5,7 +5,8 @@
 //   100, 1,000 and 5,000 messages (baseline: 1 message);
 // - from the Enter key to the user's bubble painted (baseline: a letter key
 //   to the letter painted in the composer), in a new conversation and in an
-//   open one of 1,000 messages.
+//   open one of 1,000 messages, counted from the moment the page receives
+//   the key (the time the system takes to deliver it is reported apart).
 // "Painted" is the first task after the animation frame that follows the
 // change, which runs once that frame has been drawn.
 import { afterAll, beforeAll, test } from 'vitest';
@@ -86,20 +87,27 @@ function armListPaint(a: App, rows: number) {
 /** Arms the page: the Enter (or any) key's time, and the paint of the next user bubble or field change. */
 function armKeyPaint(a: App, what: 'bubble' | 'letter') {
   return a.exec((kind: string) => {
-    const page = window as unknown as { bench: { key?: number; painted?: number } };
+    const page = window as unknown as {
+      bench: { key?: number; dispatched?: number; committed?: number; painted?: number };
+    };
     page.bench = {};
     const field = document.querySelector('.chat-composer input[type=text]') as HTMLInputElement;
     const bubbles = document.querySelectorAll('.chat-msg-user').length;
     const value = field.value;
     const onKey = (event: KeyboardEvent) => {
+      if (event.key !== (kind === 'bubble' ? 'Enter' : 'e')) return;
       const now = performance.now();
-      page.bench.key = event.timeStamp > now - 1000 && event.timeStamp <= now ? event.timeStamp : now;
+      page.bench.key = event.timeStamp > now - 5000 && event.timeStamp <= now ? event.timeStamp : now;
+      page.bench.dispatched = now;
       window.removeEventListener('keydown', onKey, true);
     };
     window.addEventListener('keydown', onKey, true);
     const changed = () =>
       kind === 'bubble' ? document.querySelectorAll('.chat-msg-user').length > bubbles : field.value !== value;
-    const done = () => requestAnimationFrame(() => setTimeout(() => (page.bench.painted = performance.now())));
+    const done = () => {
+      page.bench.committed = performance.now();
+      requestAnimationFrame(() => setTimeout(() => (page.bench.painted = performance.now())));
+    };
     if (kind === 'bubble') {
       const observer = new MutationObserver(() => {
         if (!changed()) return;
@@ -113,11 +121,19 @@ function armKeyPaint(a: App, what: 'bubble' | 'letter') {
   }, what);
 }
 
-/** Milliseconds from the armed key to the paint (never 0, which the poll would take for "not yet"). */
-async function keyToPaint(a: App): Promise<number> {
+/** From the armed key to the change in the document and to its paint. */
+async function keyToPaint(a: App): Promise<{ total: number; render: number; delivery: number }> {
   return a.waitFor(() => {
-    const bench = (window as unknown as { bench: { key?: number; painted?: number } }).bench;
-    return bench.painted !== undefined && bench.key !== undefined ? Math.max(bench.painted - bench.key, 0.001) : null;
+    const bench = (
+      window as unknown as { bench: { key?: number; dispatched?: number; committed?: number; painted?: number } }
+    ).bench;
+    return bench.painted !== undefined && bench.dispatched !== undefined
+      ? {
+          total: bench.painted - bench.dispatched,
+          render: bench.committed! - bench.dispatched,
+          delivery: bench.dispatched - bench.key!,
+        }
+      : null;
   }, 60_000);
 }
 
@@ -177,6 +193,13 @@ test('chat paint times', async () => {
   }
 
   const keyTimes = { letter: [] as number[], newChat: [] as number[], openChat: [] as number[] };
+  const keyRenders = { letter: [] as number[], newChat: [] as number[], openChat: [] as number[] };
+  const keyDelivery: number[] = [];
+  const record = (where: keyof typeof keyTimes, times: { total: number; render: number; delivery: number }) => {
+    keyTimes[where].push(times.total);
+    keyRenders[where].push(times.render);
+    keyDelivery.push(times.delivery);
+  };
   for (let round = 0; round < ROUNDS; round++) {
     for (const where of ['newChat', 'openChat'] as const) {
       if (where === 'newChat') {
@@ -192,14 +215,14 @@ test('chat paint times', async () => {
         await app.waitFor(() => document.querySelectorAll('.chat-messages > .chat-msg').length >= 1000, 30_000);
       }
       await idle();
-      await app.click('.chat-composer input[type=text]');
-      await app.type('How long does this tak');
+      // Keys arrive late on a loaded machine: the field must hold them all before timing starts.
+      await app.fill('.chat-composer input[type=text]', 'How long does this tak');
       await armKeyPaint(app, 'letter');
       await app.type('e');
-      keyTimes.letter.push(await keyToPaint(app));
+      record('letter', await keyToPaint(app));
       await armKeyPaint(app, 'bubble');
       await app.key('Return');
-      keyTimes[where].push(await keyToPaint(app));
+      record(where, await keyToPaint(app));
       await idle();
     }
   }
@@ -210,8 +233,15 @@ test('chat paint times', async () => {
     lines.push(`      of which until the rows are in the document: ${ms(stats(renderTimes.get(size)!))}`);
     lines.push(`      every row painted: ${ms(stats(completeTimes.get(size)!))}`);
   }
-  lines.push(`  key -> letter painted in the composer (baseline):   ${ms(stats(keyTimes.letter))}`);
-  lines.push(`  Enter -> bubble painted, new conversation:          ${ms(stats(keyTimes.newChat))}`);
-  lines.push(`  Enter -> bubble painted, open chat of 1,000:        ${ms(stats(keyTimes.openChat))}`);
+  const keyLines = [
+    ['letter', 'key -> letter painted in the composer (baseline)'],
+    ['newChat', 'Enter -> bubble painted, new conversation'],
+    ['openChat', 'Enter -> bubble painted, open chat of 1,000'],
+  ] as const;
+  for (const [where, label] of keyLines) {
+    lines.push(`  ${label}: ${ms(stats(keyTimes[where]))}`);
+    lines.push(`      of which until the change is in the document: ${ms(stats(keyRenders[where]))}`);
+  }
+  lines.push(`  (key times start when the page receives the key; the system took ${ms(stats(keyDelivery))} to deliver it)`);
   console.log(lines.join('\n'));
 });

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 
 const TAIL_ROWS = 60;
-const CHUNK_ROWS = 300;
+const CHUNK_ROWS = 200;
 
 /**
  * A long stored conversation is mounted from its end: the last rows first,
