@@ -1,4 +1,5 @@
 import { CrossIcon } from './icons';
+import '../styles/chat.css';
 
 type Props = { name: string; previewUrl: string; onRemove: () => void };
 

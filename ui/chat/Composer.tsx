@@ -1,5 +1,6 @@
 import type { FormEvent, RefObject } from 'react';
 import { PaperPlaneIcon, PlusIcon, WandIcon } from './icons';
+import '../styles/chat.css';
 
 type Props = {
   /** A second class beside `chat-composer` (the assistant dialog gives one). */

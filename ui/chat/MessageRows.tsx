@@ -3,6 +3,7 @@ import { AnimatePresence, m } from 'motion/react';
 import { GhostMark } from '../mascot/GhostMark';
 import type { ChatMessage } from './types';
 import { useTailFirst } from './use_tail_first';
+import '../styles/chat.css';
 
 const EASE_OUT = [0, 0, 0.58, 1] as const;
 const FADE = { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] as const };
