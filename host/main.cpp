@@ -6,6 +6,7 @@
 #include "core/host_config.h"
 #include "platform/app.h"
 #include "platform/host_services.h"
+#include "platform/memory_tuning.h"
 #include "platform/sized_thread.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 }  // namespace
 
 int main(int argc, char** argv) {
+  quorvel::tune_allocator_for_asset_buffers();
   quorvel::App app;
   quorvel::register_host_services(app);
 #if QUORVEL_AUTOMATION

@@ -13,6 +13,7 @@
 #include "core/asset_lookup.h"
 #include "core/brotli_decode.h"
 #include "core/host_config.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void memcpy_floor(benchmark::State& state, const std::vector<unsigned char>* pla
 }  // namespace
 
 int main(int argc, char** argv) {
+  quorvel::tune_allocator_for_asset_buffers();  // as the host does
   auto* table = new quorvel::AssetTable(quorvel::embedded_bundle());
   for (const quorvel::AssetEntry& entry : table->entries()) {
     auto* plain = new std::vector<unsigned char>(quorvel::brotli_decode(entry.compressed, entry.plain_size).value());
