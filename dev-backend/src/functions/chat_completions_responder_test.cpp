@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace quorvel::devbackend::functions {
@@ -22,6 +23,9 @@ class FakeEndpoint {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the listen loop has started is lost and join() then
+    // waits forever, so only hand the endpoint out once it is running.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeEndpoint() {
     server_.stop();
