@@ -16,7 +16,7 @@ suite() {
   if "$@"; then echo "==> $name: ok"; else echo "==> $name: FAILED"; failed+=("$name"); fi
 }
 
-suite "C++ tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
+suite "C++ tests" ctest --test-dir build --output-on-failure --timeout 300 -j"$(nproc)"
 suite "TypeScript unit tests" npx --no-install vitest run
 if compgen -G "backend/**/*.integration.test.ts" >/dev/null || ls backend/*.integration.test.ts >/dev/null 2>&1; then
   suite "Integration tests" npx --no-install vitest run --config vitest.integration.config.ts
