@@ -154,8 +154,13 @@ describe('deep links', () => {
     await app.execAsync(async () => {
       await window.QuorvelHostBridge.onDeepLinkUrls(() => {});
     });
-    await app.exec(() => location.reload());
-    await app.waitFor(() => document.readyState === 'complete' && !('__links' in window));
+    // The marker tells the new document from the old one, which stays in
+    // place (complete) for a moment after reload() returns.
+    await app.exec(() => {
+      (window as unknown as { __oldPage: boolean }).__oldPage = true;
+      location.reload();
+    });
+    await app.waitFor(() => (document.readyState === 'complete' && !('__oldPage' in window)) || null);
     await loadWrappers(app);
     await app.execAsync(async () => {
       window.__links = { c: [] };
