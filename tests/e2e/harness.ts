@@ -157,9 +157,10 @@ export async function startDevBackend(opts: { port?: number; flags?: string[] } 
   const binary = devBackendBinary();
   requireFile(binary, 'the dev backend');
   const port = opts.port ?? 54321;
-  if (!(await portIsFree(port))) {
-    throw new Error(`127.0.0.1:${port} is taken (another dev backend or scripts/run.sh running?)`);
-  }
+  // A backend of an earlier test may still be on its way out: give it time.
+  await until(`127.0.0.1:${port} to be free (another dev backend or scripts/run.sh running?)`, 60_000, () =>
+    portIsFree(port),
+  );
   const root = await mkdtemp(join(tmpdir(), 'quorvel-e2e-backend-'));
   const anonKey = await new Promise<string>((done, fail) => {
     const child = spawn(binary, ['--print-anon-key'], { stdio: ['ignore', 'pipe', 'pipe'] });
