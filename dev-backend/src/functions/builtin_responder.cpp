@@ -58,7 +58,9 @@ std::vector<std::string> words(std::string_view s) {
   std::string current;
   for (char c : s) {
     auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || u >= 0x80 || c == '\'') {
+    // Hyphenated words ("four-day") stay one word.
+    bool joiner = (c == '\'' || c == '-') && !current.empty();
+    if (std::isalnum(u) || u >= 0x80 || joiner) {
       current += static_cast<char>(std::tolower(u));
     } else if (!current.empty()) {
       out.push_back(current);
@@ -79,7 +81,8 @@ const std::set<std::string>& stopwords() {
       "they", "so",   "just", "like",  "want",  "need",  "get",   "make",  "give", "tell",  "write", "i'm",
       "it's", "into", "up",   "out",   "not",   "no",    "yes",   "have",  "has",  "more",  "most", "very",
       "than", "then", "also", "u",     "let's", "lets",  "know",  "new",   "one",  "all",   "much", "many",
-      "ideas", "idea", "list", "suggest", "suggestions", "options", "ways", "few", "good"};
+      "ideas", "idea", "list", "suggest", "suggestions", "options", "ways", "few", "good", "summarise",
+      "summarize", "check", "recent", "against", "before", "after", "over", "under"};
   return all;
 }
 
@@ -451,7 +454,44 @@ std::string rewritePrompt(std::string_view draft) {
   return request + " " + detail + " If anything important is unclear, state the assumptions you make.";
 }
 
+namespace {
+
+// A task's result: what the work covered, the notes it used, and the
+// deliverable itself where one can be produced offline.
+std::string taskResult(const std::string& title, const std::optional<Persona>& assistant) {
+  const Kind kind = classify(title);
+  const std::string topic = topicOf(title);
+  const auto terms = keyTerms(title, 3);
+  std::string out = (assistant ? assistant->name + " worked on" : "Worked on") + std::string(" \"") +
+                    stripEndPunctuation(collapse(title)) + "\".";
+  if (assistant && assistant->context) {
+    auto notes = relevantKnowledge(*assistant->context, title, 3);
+    if (!notes.empty()) {
+      out += "\n\nNotes used:";
+      for (const auto& n : notes) out += "\n- " + n;
+    }
+  }
+  switch (kind) {
+    case Kind::Writing:
+    case Kind::List:
+    case Kind::Plan:
+    case Kind::Code:
+    case Kind::Compare:
+      out += "\n\n" + body(kind, topic, terms, title);
+      break;
+    default:
+      out += "\n\nOutline:\n1. Scope: " + topic + ".\n2. Approach: gather what's needed on " +
+             (terms.empty() ? std::string("the subject") : joinTerms(terms)) +
+             ", work through it in order, and check the outcome against the scope.\n"
+             "3. Next step: tell me what to change, or which part to go deeper on.";
+  }
+  return out;
+}
+
+}  // namespace
+
 Reply BuiltinResponder::respond(const ReplyRequest& request) {
+  if (request.task) return Reply::success(taskResult(request.message, request.assistant));
   if (auto draft = rewriteDraft(request.message)) return Reply::success(rewritePrompt(*draft));
 
   const std::string message = collapse(request.message);

@@ -103,5 +103,17 @@ TEST(BuiltinResponder, IsDeterministicAndShapedByTheMessage) {
   EXPECT_EQ(known.text.find("can't look up"), std::string::npos) << known.text;
 }
 
+TEST(BuiltinResponder, GivesATaskAResultRatherThanAChatReply) {
+  BuiltinResponder responder;
+  auto draft = responder.respond({"Write a note to the team about the launch", std::nullopt, true});
+  EXPECT_NE(draft.text.find("Worked on \"Write a note to the team about the launch\"."), std::string::npos)
+      << draft.text;
+  EXPECT_NE(draft.text.find("A quick note about the launch."), std::string::npos) << draft.text;
+  auto budget = responder.respond({"Check the monthly budget for groceries",
+                                   Persona{"Ledger", {}, {}, {}, {}, "Groceries should stay under 600 euros."}, true});
+  EXPECT_EQ(budget.text.rfind("Ledger worked on", 0), 0u) << budget.text;
+  EXPECT_NE(budget.text.find("- Groceries should stay under 600 euros."), std::string::npos) << budget.text;
+}
+
 }  // namespace
 }  // namespace quorvel::devbackend::functions

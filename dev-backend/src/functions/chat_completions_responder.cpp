@@ -53,7 +53,10 @@ Reply ChatCompletionsResponder::respond(const ReplyRequest& request) {
       {"model", settings_.model},
       {"messages",
        nlohmann::json::array({{{"role", "system"}, {"content", systemPrompt(request.assistant)}},
-                              {{"role", "user"}, {"content", request.message}}})},
+                              {{"role", "user"},
+                               {"content", request.task ? "Complete this task and answer with the finished result "
+                                                          "only:\n\n" + request.message
+                                                        : request.message}}})},
   };
   httplib::Client client(endpoint->origin);
   client.set_connection_timeout(10);

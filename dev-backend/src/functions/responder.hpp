@@ -19,6 +19,7 @@ struct Persona {
 struct ReplyRequest {
   std::string message;
   std::optional<Persona> assistant;  // none: the general assistant
+  bool task = false;                 // the message is a task's title: produce the work's result
 };
 
 // A reply, or a failure whose text a user can read as it is.

@@ -112,7 +112,7 @@ void TaskWorker::step(std::chrono::steady_clock::time_point now) {
   }
   for (const auto& task : toFinish) {
     // The responder may be a remote model: no database lock while it works.
-    auto reply = responder_->respond({taskMessage(task), task.assistant});
+    auto reply = responder_->respond({taskMessage(task), task.assistant, true});
     std::string output = reply.ok ? reply.text : "This task couldn't be completed: " + reply.text;
     db_.write([&](SQLite::Database& db) { markDone(db, task.id, output); });
     std::lock_guard lock(mutex_);
