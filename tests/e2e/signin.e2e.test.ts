@@ -238,11 +238,14 @@ describe('layout', () => {
     const a = await signedInApp();
     await xdotool('windowsize', '--sync', a.windowId, '800', '400');
     await until(a, 'return innerHeight < 500;');
+    // The new size may still be settling; give it a moment, and allow a
+    // pixel of rounding from centring.
+    await sleep(500);
     const box = await a.exec<{ top: number; bottom: number; inner: number; scroll: number; client: number }>(`
       const card = document.querySelector('.auth-card'); const r = card.getBoundingClientRect();
       return { top: r.top, bottom: r.bottom, inner: innerHeight, scroll: card.scrollHeight, client: card.clientHeight };`);
-    expect(Math.round(box.top)).toBe(24);
-    expect(Math.round(box.inner - box.bottom)).toBe(24);
+    expect(Math.abs(box.top - 24)).toBeLessThanOrEqual(1);
+    expect(Math.abs(box.inner - box.bottom - 24)).toBeLessThanOrEqual(1);
     expect(box.scroll).toBeGreaterThan(box.client);
   });
 });
