@@ -1,5 +1,7 @@
 #include "http/server.hpp"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -37,6 +39,13 @@ ApiError error_for_status(int status) {
 
 HttpServer::HttpServer(std::size_t max_body_bytes) : server_(std::make_unique<httplib::Server>()) {
   server_->set_payload_max_length(max_body_bytes);
+  // The library's default, SO_REUSEPORT, lets a second server bind the same
+  // port and take half of the connections to another database. Address
+  // reuse alone still allows a quick restart over old connections.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // Headers and body go out in separate writes; without this, delayed ACKs
   // hold every answer on a kept-alive connection back by about 40 ms.
   server_->set_tcp_nodelay(true);

@@ -320,6 +320,14 @@ TEST(Hardening, BodilessRequestsWithoutContentLengthAreAnsweredAtOnce) {
   }
 }
 
+TEST(Hardening, ASecondServerCannotShareThePort) {
+  TestServer first;
+  Config c = TestServer::default_config();
+  c.listen_port = first.port();
+  EXPECT_THROW(TestServer second(c), std::runtime_error);
+  EXPECT_EQ(first.bare_client().Get("/auth/v1/health")->status, 200);
+}
+
 TEST(RequestLog, HoldsNoSecretOfARun) {
   Config c = TestServer::default_config();
   c.autoconfirm = false;
