@@ -80,13 +80,13 @@ function filterParams(filters: readonly Filter[] = []): [string, string][] {
   return filters.map(([column, value]) => [column, `eq.${value}`]);
 }
 
-export function readRequest(spec: ReadSpec): TableRequest {
-  const params: [string, string][] = [['select', compactColumns(spec.columns)], ...filterParams(spec.filters)];
-  if (spec.order) params.push(['order', `${spec.order.column}.${spec.order.ascending ? 'asc' : 'desc'}`]);
-  if (spec.limit !== undefined) params.push(['limit', String(spec.limit)]);
+export function readRequest(read: ReadSpec): TableRequest {
+  const params: [string, string][] = [['select', compactColumns(read.columns)], ...filterParams(read.filters)];
+  if (read.order) params.push(['order', `${read.order.column}.${read.order.ascending ? 'asc' : 'desc'}`]);
+  if (read.limit !== undefined) params.push(['limit', String(read.limit)]);
   const headers: Record<string, string> = { 'Accept-Profile': 'public' };
-  if (!spec.single) return { method: 'GET', path: withQuery(spec.table, params), headers, expects: 'rows' };
-  return { method: 'GET', path: withQuery(spec.table, params), headers: { ...headers, Accept: SINGLE_ROW }, expects: 'row' };
+  if (!read.single) return { method: 'GET', path: withQuery(read.table, params), headers, expects: 'rows' };
+  return { method: 'GET', path: withQuery(read.table, params), headers: { ...headers, Accept: SINGLE_ROW }, expects: 'row' };
 }
 
 const WRITE_HEADERS = { 'Content-Profile': 'public', 'Content-Type': 'application/json' };
@@ -247,8 +247,8 @@ export async function sendTableRequest(conn: RestConnection, request: TableReque
   }
 }
 
-export function readRows(conn: RestConnection, spec: ReadSpec): Promise<Result<unknown>> {
-  return sendTableRequest(conn, readRequest(spec));
+export function readRows(conn: RestConnection, read: ReadSpec): Promise<Result<unknown>> {
+  return sendTableRequest(conn, readRequest(read));
 }
 
 export function insertRow(conn: RestConnection, table: string, record: object, returnRow: boolean): Promise<Result<unknown>> {
