@@ -1,32 +1,8 @@
-import type { ReactNode } from 'react';
+import { Icon } from '../controls/Icon';
 
-// Icons of the composer and the attachment chip: 24 × 24 drawings in the
-// current text colour.
-function Icon({ size, strokeWidth, children }: { size: number; strokeWidth: number; children: ReactNode }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={strokeWidth}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      {children}
-    </svg>
-  );
-}
+export { PlusIcon } from '../controls/Icon';
 
-export function PlusIcon() {
-  return (
-    <Icon size={16} strokeWidth={2.2}>
-      <path d="M12 5v14M5 12h14" />
-    </Icon>
-  );
-}
+// Icons of the composer and the attachment chip.
 
 export function WandIcon() {
   return (

@@ -1,31 +1,8 @@
-import type { ReactNode } from 'react';
+import { Icon } from '../controls/Icon';
 
-// Sidebar icons: 24 × 24 drawings stroked in the current text colour.
-function Icon({ size, strokeWidth, children }: { size: number; strokeWidth: number; children: ReactNode }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={strokeWidth}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      {children}
-    </svg>
-  );
-}
+export { PlusIcon } from '../controls/Icon';
 
-export function PlusIcon() {
-  return (
-    <Icon size={16} strokeWidth={2.2}>
-      <path d="M12 5v14M5 12h14" />
-    </Icon>
-  );
-}
+// Sidebar icons.
 
 export function ChatIcon() {
   return (
