@@ -320,10 +320,7 @@ TEST(Hardening, BodilessRequestsWithoutContentLengthAreAnsweredAtOnce) {
   }
 }
 
-// Off for now: about one run in three crashes while the refused second
-// server is torn down after its failed bind. Refusing the port works; the
-// crash on that error path is open work.
-TEST(Hardening, DISABLED_ASecondServerCannotShareThePort) {
+TEST(Hardening, ASecondServerCannotShareThePort) {
   TestServer first;
   Config c = TestServer::default_config();
   c.listen_port = first.port();

@@ -17,8 +17,16 @@ Config TestServer::default_config() {
 
 TestServer::TestServer(Config config) : clock_(1'800'000'000), log_(std::make_shared<std::ostringstream>()) {
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(*log_);
+  auto previous = spdlog::default_logger();
   spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", sink));
-  app_ = std::make_unique<App>(std::move(config), clock_);
+  try {
+    app_ = std::make_unique<App>(std::move(config), clock_);
+  } catch (...) {
+    // The sink writes into this object's stream, which dies with the failed
+    // construction; a server still running would log into freed memory.
+    spdlog::set_default_logger(std::move(previous));
+    throw;
+  }
   anon_key_ = app_->anon_key();
   thread_ = std::thread([this] { app_->run(); });
 }
