@@ -13,5 +13,12 @@ export default defineConfig({
     target: 'safari16',
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
+    rollupOptions: {
+      // The animation library marks its modules "use client" for server
+      // rendering, which a page-only bundle has no use for.
+      onwarn(warning, warn) {
+        if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+      },
+    },
   },
 });

@@ -4,7 +4,6 @@ import { BackendClient } from '../backend/client';
 import { backendAnonKey, backendUrl } from './config';
 import { onDeepLinkUrls, openExternalUrl } from './host_bridge';
 import { AppRoot } from './root/AppRoot';
-import { MotionProvider } from './root/MotionProvider';
 import { BackendContext } from './root/backend_context';
 import { HostLinksContext } from './root/host_context';
 
@@ -16,9 +15,7 @@ const host = { openExternalUrl, onDeepLinkUrls };
 createRoot(document.getElementById('root')!).render(
   <BackendContext.Provider value={client}>
     <HostLinksContext.Provider value={host}>
-      <MotionProvider>
-        <AppRoot />
-      </MotionProvider>
+      <AppRoot />
     </HostLinksContext.Provider>
   </BackendContext.Provider>,
 );

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { m } from 'motion/react';
+import { AnimatedDiv } from '../animation/Animated';
 import type { BackendClient, Session } from '../../backend/client';
 import { addChatMessage, createChat, listChatMessages } from '../../backend/tables';
 import { askAssistant } from '../../backend/assistant_reply';
@@ -16,7 +16,6 @@ import { useRefine } from './use_refine';
 import '../styles/chat.css';
 
 const ROW_ENTRANCE: RowEntrance = { y: 10, duration: 0.22 };
-const EASE_OUT = [0, 0, 0.58, 1] as const;
 
 type Props = {
   session: Session;
@@ -168,16 +167,16 @@ export function ChatView({ session, chatId, onChatCreated, conversationKey = 0 }
 
 function Welcome() {
   return (
-    <m.div
+    <AnimatedDiv
       className="chat-welcome"
       initial={{ opacity: 0, y: 8 }}
       animate={{ opacity: 1, y: 0 }}
-      transition={{ duration: 0.35, ease: EASE_OUT }}
+      transition={{ duration: 0.35, ease: 'easeOut' }}
     >
       <ActivityGhost size={120} />
       <h2>What can I help with?</h2>
       <p>Ask anything, or head to Tasks to hand off longer work to one of your assistants.</p>
-    </m.div>
+    </AnimatedDiv>
   );
 }
 

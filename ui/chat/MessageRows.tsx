@@ -1,12 +1,12 @@
 import { memo, useRef, type ReactElement, type RefObject } from 'react';
-import { AnimatePresence, m } from 'motion/react';
+import { AnimatePresence } from 'motion/react';
+import { AnimatedDiv } from '../animation/Animated';
+import { defaultTransition } from '../animation/keyframes';
 import { GhostMark } from '../mascot/GhostMark';
 import type { ChatMessage } from './types';
 import { useTailFirst } from './use_tail_first';
 import '../styles/chat.css';
 
-const EASE_OUT = [0, 0, 0.58, 1] as const;
-const FADE = { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] as const };
 
 export type RowEntrance = { y: number; duration: number };
 
@@ -82,25 +82,25 @@ const MessageRow = memo(function MessageRow({
   // stored conversation then costs no animation state per row.
   if (!entrance) return <div className={className}>{content}</div>;
   return (
-    <m.div
+    <AnimatedDiv
       className={className}
       initial={{ opacity: 0, y: entrance.y }}
       animate={{ opacity: 1, y: 0 }}
-      transition={{ duration: entrance.duration, ease: EASE_OUT }}
+      transition={{ duration: entrance.duration, ease: 'easeOut' }}
     >
       {content}
-    </m.div>
+    </AnimatedDiv>
   );
 });
 
 function TypingRow({ mascotSize }: { mascotSize: number }) {
   return (
-    <m.div
+    <AnimatedDiv
       className="chat-msg chat-msg-assistant"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
       exit={{ opacity: 0 }}
-      transition={FADE}
+      transition={defaultTransition}
     >
       <GhostMark size={mascotSize} spin />
       <div className="chat-msg-bubble chat-typing">
@@ -108,6 +108,6 @@ function TypingRow({ mascotSize }: { mascotSize: number }) {
         <span />
         <span />
       </div>
-    </m.div>
+    </AnimatedDiv>
   );
 }

@@ -1,9 +1,8 @@
 // Shared by the chat and shell component tests: a render with the backend
-// context and the motion features in place, a session, and promises that a
-// test settles by hand to control the order of answers.
+// context in place, a session, and promises that a test settles by hand to
+// control the order of answers.
 import type { ReactElement } from 'react';
 import { render } from '@testing-library/react';
-import { LazyMotion, domMax } from 'motion/react';
 import type { BackendClient, Session } from '../../backend/client';
 import { BackendContext } from '../root/backend_context';
 
@@ -23,7 +22,7 @@ export function session(email: string | null = 'ada@example.com'): Session {
 export function renderWithBackend(ui: ReactElement) {
   const wrap = (node: ReactElement) => (
     <BackendContext.Provider value={fakeClient}>
-      <LazyMotion features={domMax}>{node}</LazyMotion>
+      {node}
     </BackendContext.Provider>
   );
   const result = render(wrap(ui));

@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { AnimatePresence } from 'motion/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { advance, stopMotionClock, TestMotion, useMotionClock } from '../mascot/test_motion';
+import { advance, stopMotionClock, useMotionClock } from '../animation/test_clock';
 import { ModalFrame } from './ModalFrame';
 import { SaveRow } from './SaveRow';
 
@@ -28,18 +28,16 @@ function Dialog({ onClose }: { onClose: () => void }) {
 function Host({ onClose }: { onClose: () => void }) {
   const [open, setOpen] = useState(true);
   return (
-    <TestMotion>
-      <AnimatePresence>
-        {open && (
-          <Dialog
-            onClose={() => {
-              onClose();
-              setOpen(false);
-            }}
-          />
-        )}
-      </AnimatePresence>
-    </TestMotion>
+    <AnimatePresence>
+      {open && (
+        <Dialog
+          onClose={() => {
+            onClose();
+            setOpen(false);
+          }}
+        />
+      )}
+    </AnimatePresence>
   );
 }
 
@@ -75,11 +73,7 @@ describe('ModalFrame', () => {
     { target: 'content', closes: 0 },
   ])('a click on the $target closes it $closes time(s)', ({ target, closes }) => {
     const onClose = vi.fn();
-    const { container } = render(
-      <TestMotion>
-        <Dialog onClose={onClose} />
-      </TestMotion>,
-    );
+    const { container } = render(<Dialog onClose={onClose} />);
     const q = (s: string) => container.querySelector(s)!;
     const targets: Record<string, Element> = {
       backdrop: q('.modal-backdrop'),

@@ -1,4 +1,5 @@
-import { m, useIsPresent } from 'motion/react';
+import { useIsPresent } from 'motion/react';
+import { AnimatedDiv } from '../animation/Animated';
 import type { ReactNode } from 'react';
 import { CloseIcon } from './CloseIcon';
 
@@ -31,8 +32,8 @@ export function ModalFrame({ title, titleExtra, panelClassName, beforeBody, afte
     if (present) onClose();
   };
   return (
-    <m.div className="modal-backdrop" initial={{ opacity: 0 }} animate={{ opacity: 1 }} exit={{ opacity: 0 }} onClick={close}>
-      <m.div
+    <AnimatedDiv className="modal-backdrop" initial={{ opacity: 0 }} animate={{ opacity: 1 }} exit={{ opacity: 0 }} onClick={close}>
+      <AnimatedDiv
         className={panelClassName ? `assistant-modal ${panelClassName}` : 'assistant-modal'}
         initial={{ opacity: 0, y: 16, scale: 0.98 }}
         animate={{ opacity: 1, y: 0, scale: 1 }}
@@ -51,8 +52,8 @@ export function ModalFrame({ title, titleExtra, panelClassName, beforeBody, afte
         </header>
         {beforeBody}
         <div className="assistant-modal-body">{children}</div>
-      </m.div>
+      </AnimatedDiv>
       {afterPanel}
-    </m.div>
+    </AnimatedDiv>
   );
 }

@@ -1,5 +1,8 @@
-import { AnimatePresence, m, type Transition, useMotionValue } from 'motion/react';
-import { useEffect, useState } from 'react';
+import { AnimatePresence } from 'motion/react';
+import { useEffect, useRef, useState } from 'react';
+import { AnimatedDiv, AnimatedImg } from '../animation/Animated';
+import { animate, release, setValues, stop } from '../animation/engine';
+import type { Transition } from '../animation/keyframes';
 import { mascotPictures } from './pictures';
 import { ReadingScene } from './ReadingScene';
 
@@ -15,17 +18,29 @@ export function ActivityGhost({ size = 96 }: { size?: number }) {
   const [index, setIndex] = useState(0);
   const scene = activityScenes[index];
   const reading = scene === 'reading';
-  const y = useMotionValue(0);
+  const blockRef = useRef<HTMLDivElement | null>(null);
 
   useEffect(() => {
     const timer = setInterval(() => setIndex((i) => (i + 1) % activityScenes.length), SCENE_MS);
     return () => clearInterval(timer);
   }, []);
 
-  // The float runs on across picture scenes (an unchanged target does not
-  // restart it); the reading scene freezes it where it is, and leaving that
-  // scene restarts it from rest, since its first keyframe is 0.
-  const floatTarget = reading ? { y: y.get(), transition: { duration: 0 } } : { y: [0, -6, 0], transition: float };
+  // The float runs on across picture scenes, since only entering or leaving
+  // the reading scene touches it. That scene freezes it where it is; leaving
+  // the scene restarts it from rest.
+  useEffect(() => {
+    const block = blockRef.current!;
+    if (reading) {
+      stop(block, ['y']);
+      return;
+    }
+    setValues(block, { y: 0 });
+    void animate(block, { y: [0, -6, 0] }, float);
+  }, [reading]);
+  useEffect(() => {
+    const block = blockRef.current!;
+    return () => release(block);
+  }, []);
 
   const motionProps = {
     style: fill,
@@ -35,16 +50,16 @@ export function ActivityGhost({ size = 96 }: { size?: number }) {
     transition: sceneChange,
   };
   return (
-    <m.div className="activity-ghost" style={{ width: size, height: size, y }} animate={floatTarget}>
+    <div ref={blockRef} className="activity-ghost" style={{ width: size, height: size }}>
       <AnimatePresence mode="wait">
-        {scene === 'reading' ? (
-          <m.div key={index} data-scene={scene} {...motionProps}>
+        {reading ? (
+          <AnimatedDiv key={index} data-scene={scene} {...motionProps}>
             <ReadingScene />
-          </m.div>
+          </AnimatedDiv>
         ) : (
-          <m.img key={index} data-scene={scene} src={mascotPictures[scene]} alt="" {...motionProps} />
+          <AnimatedImg key={index} data-scene={scene} src={mascotPictures[scene]} alt="" {...motionProps} />
         )}
       </AnimatePresence>
-    </m.div>
+    </div>
   );
 }

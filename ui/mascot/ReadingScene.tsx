@@ -1,4 +1,5 @@
-import { m, type Transition } from 'motion/react';
+import { AnimatedDiv, AnimatedImg } from '../animation/Animated';
+import type { Transition } from '../animation/keyframes';
 import { mascotPictures } from './pictures';
 
 // Played once when the scene is created; it then stands still.
@@ -8,7 +9,7 @@ const once: Transition = { duration: 1.8, ease: 'easeInOut', times: [0, 0.5, 1] 
 export function ReadingScene() {
   return (
     <div className="reading-scene">
-      <m.img
+      <AnimatedImg
         className="reading-ghost-img"
         src={mascotPictures.master}
         alt=""
@@ -20,7 +21,12 @@ export function ReadingScene() {
         <div className="reading-page-left" />
         <div className="reading-page-right" />
         <div className="reading-spine" />
-        <m.div className="reading-page-flip" initial={{ scaleX: 1 }} animate={{ scaleX: [1, 0.05, 1] }} transition={once} />
+        <AnimatedDiv
+          className="reading-page-flip"
+          initial={{ scaleX: 1 }}
+          animate={{ scaleX: [1, 0.05, 1] }}
+          transition={once}
+        />
       </div>
     </div>
   );

@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { ActivityGhost } from './ActivityGhost';
 import { GhostMark } from './GhostMark';
 import { ReadingScene } from './ReadingScene';
-import { advance, offsetY, rotation, scaleOf, stopMotionClock, TestMotion, useMotionClock } from './test_motion';
+import { advance, offsetY, rotation, scaleOf, stopMotionClock, useMotionClock } from '../animation/test_clock';
 
 beforeEach(useMotionClock);
 afterEach(stopMotionClock);
 
-const inMotion = (ui: React.ReactNode) => render(<TestMotion>{ui}</TestMotion>);
+const inMotion = (ui: React.ReactNode) => render(<>{ui}</>);
 
 describe('ActivityGhost', () => {
   const scenesOf = (root: Element) =>

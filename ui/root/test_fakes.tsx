@@ -1,5 +1,4 @@
 import type { ReactNode } from 'react';
-import { TestMotion } from '../mascot/test_motion';
 import { vi } from 'vitest';
 import type { HostLinks } from '../../backend/auth_flows';
 import type { BackendClient, Session, SessionEvent } from '../../backend/client';
@@ -71,7 +70,7 @@ export function Providers({ client, host, children }: { client: BackendClient; h
   return (
     <BackendContext.Provider value={client}>
       <HostLinksContext.Provider value={host}>
-        <TestMotion>{children}</TestMotion>
+        {children}
       </HostLinksContext.Provider>
     </BackendContext.Provider>
   );

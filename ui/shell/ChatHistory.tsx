@@ -1,9 +1,12 @@
-import type { KeyboardEvent } from 'react';
-import { AnimatePresence, m } from 'motion/react';
+import { useRef, type KeyboardEvent } from 'react';
+import { AnimatePresence } from 'motion/react';
+import { AnimatedDiv } from '../animation/Animated';
+import type { Transition } from '../animation/keyframes';
+import { useListShift } from '../animation/use_list_shift';
 import { TrashIcon } from './icons';
 import type { ChatEntry } from './chat_list';
 
-const MOTION = { duration: 0.18, ease: [0, 0, 0.58, 1] as const };
+const MOTION: Transition = { duration: 0.18, ease: 'easeOut' };
 
 type Props = {
   chats: readonly ChatEntry[];
@@ -14,14 +17,16 @@ type Props = {
 };
 
 export function ChatHistory({ chats, activeChatId, onSelectChat, onDeleteChat }: Props) {
+  const listRef = useRef<HTMLDivElement | null>(null);
+  // Rows make room for a new chat and close up after a deleted one.
+  useListShift(listRef, MOTION);
   return (
-    <div className="chat-history">
+    <div className="chat-history" ref={listRef}>
       {chats.length === 0 && <p className="chat-history-empty">No conversations yet.</p>}
       <AnimatePresence initial={false}>
         {chats.map((chat) => (
-          <m.div
+          <AnimatedDiv
             key={chat.id}
-            layout="position"
             className={chat.id === activeChatId ? 'chat-history-item active' : 'chat-history-item'}
             role="button"
             tabIndex={0}
@@ -30,7 +35,7 @@ export function ChatHistory({ chats, activeChatId, onSelectChat, onDeleteChat }:
             exit={{ opacity: 0, x: -8 }}
             transition={MOTION}
             onClick={() => onSelectChat(chat.id)}
-            onKeyDown={(event: KeyboardEvent) => {
+            onKeyDown={(event: KeyboardEvent<HTMLDivElement>) => {
               if (event.target !== event.currentTarget) return;
               if (event.key === 'Enter' || event.key === ' ') {
                 event.preventDefault();
@@ -50,7 +55,7 @@ export function ChatHistory({ chats, activeChatId, onSelectChat, onDeleteChat }:
             >
               <TrashIcon />
             </button>
-          </m.div>
+          </AnimatedDiv>
         ))}
       </AnimatePresence>
     </div>

@@ -1,13 +1,15 @@
 import { useState } from 'react';
-import { AnimatePresence, m } from 'motion/react';
+import { AnimatePresence } from 'motion/react';
+import { AnimatedDiv } from '../animation/Animated';
 import type { Session } from '../../backend/client';
+import type { Transition } from '../animation/keyframes';
 import { signOut } from '../../backend/auth_flows';
 import { useBackend } from '../root/backend_context';
 import { avatarInitial } from './avatar_initial';
 import { ChevronUpIcon } from './icons';
 import '../styles/profile.css';
 
-const MOTION = { duration: 0.15, ease: [0, 0, 0.58, 1] as const };
+const MOTION: Transition = { duration: 0.15, ease: 'easeOut' };
 
 /**
  * The account corner. Its menu closes only through its own button or
@@ -28,7 +30,7 @@ export function ProfileCorner({ session }: { session: Session }) {
       </button>
       <AnimatePresence>
         {open && (
-          <m.div
+          <AnimatedDiv
             key="profile-popover"
             className="profile-popover"
             initial={{ opacity: 0, y: 6, scale: 0.98 }}
@@ -50,7 +52,7 @@ export function ProfileCorner({ session }: { session: Session }) {
             >
               Sign out
             </button>
-          </m.div>
+          </AnimatedDiv>
         )}
       </AnimatePresence>
     </div>

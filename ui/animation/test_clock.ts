@@ -1,15 +1,8 @@
 import { act, cleanup } from '@testing-library/react';
-import { LazyMotion, domMax } from 'motion/react';
-import type { ReactNode } from 'react';
 import { vi } from 'vitest';
 
-/** The app's animation features, loaded up front so that tests see motion from the first frame. */
-export function TestMotion({ children }: { children: ReactNode }) {
-  return <LazyMotion features={domMax}>{children}</LazyMotion>;
-}
-
-// The animation library runs on requestAnimationFrame and performance.now;
-// faking those along with the timers lets a test walk through its motions.
+// Animations run on requestAnimationFrame and performance.now; faking those
+// along with the timers lets a test walk through its motions.
 export function useMotionClock() {
   vi.useFakeTimers({
     toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'Date'],
@@ -19,7 +12,7 @@ export function useMotionClock() {
 /**
  * Unmounts, lets the animation loop run dry, then restores real timers. A
  * frame request left pending on the fake clock would otherwise be dropped
- * and the library, still waiting for it, would never animate again.
+ * and the loop, still waiting for it, would never animate again.
  */
 export async function stopMotionClock() {
   cleanup();
