@@ -315,6 +315,8 @@ describe('the shipped host', () => {
 
       await app.key('ctrl+q');
       expect(await app.waitForExit()).toBe(0);
+      // The host has gone; this ends its session bus and removes its files.
+      await app.stop();
       app = null;
 
       app = await startApp({ dataDir, automation: false });
