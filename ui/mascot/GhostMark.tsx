@@ -14,8 +14,8 @@ export type GhostMarkProps = {
 };
 
 const calmTiming: Transition = { duration: 2.2, ease: 'easeInOut' };
-const spinTiming: Transition = { duration: 1.1, ease: 'linear' };
-const TURN_MS = 1100;
+const TURN_SECONDS = 1.1;
+const spinTiming: Transition = { duration: TURN_SECONDS, ease: 'linear' };
 
 // The stylesheet eases every transform change of the badge over 0.3 s. On a
 // spinning badge the rotation is rewritten each frame and jumps from 360° back
@@ -34,7 +34,7 @@ export function GhostMark({ size = 38, spin = false, background = true, hoverEff
     // turn after turn from 0°.
     const spinOn = () => {
       const from = ((currentValue(badge, 'rotate') % 360) + 360) % 360;
-      const rest = { ...spinTiming, duration: ((360 - from) / 360) * (TURN_MS / 1000) };
+      const rest = { ...spinTiming, duration: ((360 - from) / 360) * TURN_SECONDS };
       void animate(badge, { rotate: [from, 360] }, rest).then((completed) => {
         if (completed) void animate(badge, { rotate: [0, 360] }, { ...spinTiming, repeat: Infinity });
       });
