@@ -45,6 +45,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { devBackendBinary } from '../support/dev_backend';
 import { FakeBrowser, sleep } from './fake_browser';
 import { WebDriverSession } from './webdriver';
 import { clickAt, findWindows, focusWindow, key, typeText, windowGeometry, xdotool } from './x11';
@@ -55,9 +56,6 @@ const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 export function hostTestBinary(): string {
   return process.env.QUORVEL_HOST_TEST_BIN ?? join(repoRoot, 'build', 'host', 'quorvel-test');
-}
-export function devBackendBinary(): string {
-  return process.env.QUORVEL_DEV_BACKEND_BIN ?? join(repoRoot, 'build', 'dev-backend', 'quorvel-dev-backend');
 }
 
 function requireFile(path: string, what: string): void {
