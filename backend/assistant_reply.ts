@@ -1,6 +1,7 @@
 // Replies from the backend function `ai-chat`, and prompt refinement built
 // on it. Failures come back as texts that the screens show unchanged.
 import type { RestConnection } from './rest';
+import { isRecord } from './session';
 
 export type FunctionConnection = Omit<RestConnection, 'sleep' | 'restUrl'>;
 
@@ -68,8 +69,8 @@ export async function callFunction(client: FunctionConnection, name: string, bod
 }
 
 function nonEmptyError(value: unknown): string | null {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const error = (value as { error?: unknown }).error;
+  if (!isRecord(value)) return null;
+  const error = value.error;
   return typeof error === 'string' && error !== '' ? error : null;
 }
 
@@ -91,7 +92,7 @@ export async function askAssistant(client: FunctionConnection, message: string, 
     const error = nonEmptyError(result.data);
     if (error !== null) return { text: null, error };
     const data = result.data;
-    const reply = typeof data === 'object' && data !== null && !Array.isArray(data) ? (data as { reply?: unknown }).reply : undefined;
+    const reply = isRecord(data) ? data.reply : undefined;
     return { text: typeof reply === 'string' ? reply : '', error: null };
   } catch {
     return { text: null, error: UNEXPECTED_ERROR };

@@ -3,6 +3,7 @@
 // its answer into rows or an error value. Requests are independent; nothing
 // is kept between them.
 import { BackendError } from './errors';
+import { isRecord } from './session';
 
 export type Result<T> = { data: T; error: null } | { data: null; error: BackendError };
 
@@ -148,10 +149,6 @@ export function readAnswer(status: number, body: string, expects?: 'row' | 'rows
     return { data: null, error: tableError(status, 'The answer holds no list of rows') };
   }
   return result;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function readBody(status: number, body: string): Result<unknown> {
