@@ -115,8 +115,7 @@ export class BackendClient {
 
   /** The session whose access token a table or function request carries; null to go anonymous. */
   async loadSessionForRequest(): Promise<Session | null> {
-    await this.sessions.started;
-    return (await this.sessions.load()).session;
+    return (await this.currentSession()).session;
   }
 
   sleep(ms: number): Promise<void> {
