@@ -1,5 +1,6 @@
 // Texts that one send derives from the composer: the bubble, the prompt for
 // the assistant and the title of a chat started by it.
+import type { ReplyResult } from '../../backend/assistant_reply';
 
 export const CHAT_START_FAILED_TEXT = "Couldn't start a new chat. Please try again.";
 export const NO_RESPONSE_TEXT = "Sorry, I didn't get a response back. Please try again.";
@@ -40,7 +41,7 @@ function isLowSurrogate(unit: number): boolean {
 }
 
 /** The reply shown for an answer of the reply function. */
-export function replyText(answer: { text: string; error: null } | { text: null; error: string }): string {
+export function replyText(answer: ReplyResult): string {
   if (answer.error !== null) return answer.error;
   return answer.text !== '' ? answer.text : NO_RESPONSE_TEXT;
 }

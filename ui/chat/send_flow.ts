@@ -1,12 +1,12 @@
+import type { ReplyResult } from '../../backend/assistant_reply';
+import type { ChatRole } from '../../backend/rows';
 import { chatTitle, replyText } from './message_text';
-
-type ReplyResult = { text: string; error: null } | { text: null; error: string };
 
 /** The backend steps of one send, bound to the client by the caller. */
 export type SendOps = {
   /** The stored row, or null when the insert failed or answered no row. */
   createChat: (userId: string, title: string) => Promise<{ id: string; title: string } | null>;
-  addChatMessage: (chatId: string, role: 'user' | 'assistant', content: string) => Promise<void>;
+  addChatMessage: (chatId: string, role: ChatRole, content: string) => Promise<void>;
   askAssistant: (message: string) => Promise<ReplyResult>;
 };
 
