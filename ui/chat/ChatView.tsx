@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { AnimatedDiv } from '../animation/Animated';
 import type { BackendClient, Session } from '../../backend/client';
 import { addChatMessage, createChat, listChatMessages } from '../../backend/tables';
@@ -165,7 +165,9 @@ export function ChatView({ session, chatId, onChatCreated, conversationKey = 0 }
   );
 }
 
-function Welcome() {
+// Memoised: it takes nothing from the view, so typing in the composer of a
+// new conversation leaves the mascot carousel alone.
+const Welcome = memo(function Welcome() {
   return (
     <AnimatedDiv
       className="chat-welcome"
@@ -178,7 +180,7 @@ function Welcome() {
       <p>Ask anything, or head to Tasks to hand off longer work to one of your assistants.</p>
     </AnimatedDiv>
   );
-}
+});
 
 function sendOps(client: BackendClient): SendOps {
   return {
