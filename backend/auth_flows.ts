@@ -155,8 +155,7 @@ export async function exchangeAuthCode(client: BackendClient, code: string): Pro
  * token expired). The first failure is still the result.
  */
 export async function signOut(client: BackendClient): Promise<{ error: BackendError | null }> {
-  await client.sessions.started;
-  const loaded = await client.sessions.load();
+  const loaded = await client.currentSession();
   if (loaded.error && !isSessionMissingError(loaded.error)) {
     await client.sessions.remove();
     return { error: loaded.error };
