@@ -2,17 +2,11 @@
 
 #include "core/brotli_decode.h"
 #include "core/content_type.h"
+#include "core/percent_decode.h"
 #include "core/utf8.h"
 
 namespace quorvel {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<std::vector<unsigned char>> decode_entry(const AssetTable& table, const std::string& key) {
   const AssetEntry* entry = table.find(key);
@@ -25,20 +19,6 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 }  // namespace
-
-std::string percent_decode(std::string_view s) {
-  std::string raw;
-  raw.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      raw.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
-      i += 2;
-    } else {
-      raw.push_back(s[i]);
-    }
-  }
-  return to_valid_utf8(raw);
-}
 
 std::string_view request_path_of_url(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));

@@ -33,10 +33,6 @@ AssetLookupResult lookup_asset(const AssetTable& table, std::string_view request
 // host removed; "" for the bare origin.
 std::string_view request_path_of_url(std::string_view url);
 
-// Percent-decodes `s`; malformed escapes stay as they are and ill-formed
-// UTF-8 in the result is replaced.
-std::string percent_decode(std::string_view s);
-
 struct AssetResponse {
   int status = 200;
   std::string content_type;

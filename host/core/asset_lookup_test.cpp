@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/host_config.h"
+#include "core/percent_decode.h"
 #include "tools/bundle_source.h"
 
 namespace quorvel {

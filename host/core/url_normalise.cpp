@@ -1,5 +1,7 @@
 #include "core/url_normalise.h"
 
+#include "core/percent_decode.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -49,19 +51,6 @@ void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
       out += ch;
     }
   }
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 struct SpecialScheme {
@@ -316,7 +305,8 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
   }
   std::string domain = percent_decode(input);
   for (char& c : domain) {
-    // Names outside ASCII need IDNA mapping, which this parser does not do.
+    // Names outside ASCII need IDNA mapping, which this parser does not do
+    // (ill-formed bytes the decoder replaced are refused here just the same).
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     if (forbidden_domain_char(c)) return std::nullopt;
     c = lower(c);

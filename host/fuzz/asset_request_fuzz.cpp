@@ -12,6 +12,7 @@
 
 #include "core/asset_lookup.h"
 #include "core/host_config.h"
+#include "core/percent_decode.h"
 #include "core/utf8.h"
 
 namespace {
