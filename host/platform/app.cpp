@@ -38,10 +38,9 @@ int App::run(std::shared_ptr<const HostConfig> config, int argc, char** argv) {
                  display ? display : "");
     return kStartupFailure;
   }
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
     std::fprintf(stderr, "failed to run the application: %s\n", error->message);
-    g_error_free(error);
     return kStartupFailure;
   }
   int status = g_application_run(G_APPLICATION(app_.get()), argc, argv);

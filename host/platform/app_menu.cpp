@@ -32,14 +32,14 @@ GMenu* section(std::initializer_list<std::pair<const char*, const char*>> items)
   return menu;
 }
 
+// Takes over the references of `sections`.
 void append_submenu(GMenu* bar, const char* label, std::initializer_list<GMenu*> sections) {
-  GMenu* menu = g_menu_new();
+  g_autoptr(GMenu) menu = g_menu_new();
   for (GMenu* part : sections) {
     g_menu_append_section(menu, nullptr, G_MENU_MODEL(part));
     g_object_unref(part);
   }
   g_menu_append_submenu(bar, label, G_MENU_MODEL(menu));
-  g_object_unref(menu);
 }
 
 GMenuModel* build_menu_bar(const AppIdentity& identity) {
@@ -83,10 +83,9 @@ void on_quit(GSimpleAction*, GVariant*, gpointer data) { g_application_quit(G_AP
 
 void add_action(GActionMap* map, const char* name, GCallback callback, gpointer data,
                 GClosureNotify destroy = nullptr) {
-  GSimpleAction* action = g_simple_action_new(name, nullptr);
+  g_autoptr(GSimpleAction) action = g_simple_action_new(name, nullptr);
   g_signal_connect_data(action, "activate", callback, data, destroy, GConnectFlags{});
   g_action_map_add_action(map, G_ACTION(action));
-  g_object_unref(action);
 }
 
 struct Edit {
@@ -118,18 +117,16 @@ void install_app_menu(GtkApplication* app, const AppIdentity& identity) {
 
   for (const Accel& accel : kAccels) gtk_application_set_accels_for_action(app, accel.action, accel.keys);
 
-  GMenuModel* bar = build_menu_bar(identity);
+  g_autoptr(GMenuModel) bar = build_menu_bar(identity);
   gtk_application_set_menubar(app, bar);
-  g_object_unref(bar);
 }
 
 void add_window_actions(GtkApplicationWindow* window, WebKitWebView* view) {
   GActionMap* map = G_ACTION_MAP(window);
   for (const Edit& edit : kEdits) {
-    GSimpleAction* action = g_simple_action_new(edit.action, nullptr);
+    g_autoptr(GSimpleAction) action = g_simple_action_new(edit.action, nullptr);
     g_signal_connect_object(action, "activate", G_CALLBACK(on_edit), view, GConnectFlags{});
     g_action_map_add_action(map, G_ACTION(action));
-    g_object_unref(action);
   }
 
   add_action(map, "close", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); }),

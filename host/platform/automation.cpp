@@ -21,11 +21,10 @@ class Automation : public HostService {
     webkit_web_context_set_automation_allowed(app.web_context(), TRUE);
     g_signal_connect(app.web_context(), "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Automation* self) {
-                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
                        webkit_application_info_set_name(info, "Quorvel");
                        webkit_application_info_set_version(info, 0, 1, 2);
                        webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, Automation* s) -> WebKitWebView* {
                                           return s->view_;

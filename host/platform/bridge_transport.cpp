@@ -36,9 +36,8 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeAn
   }
   // The result travels as JSON text; the page side parses it.
   const std::string text = to_script_json(std::get<nlohmann::json>(result));
-  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  g_autoptr(JSCValue) value = jsc_value_new_string(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
 }
 
 std::string message_text(JSCValue* value) {
@@ -72,11 +71,10 @@ std::optional<std::string> BridgeTransport::on_window_created(App& app, MainWind
   // Only the app's own pages get the page-side half.
   const std::string allowed = app_origin_ + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(kBridgePageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
 
   g_signal_connect(view_, "destroy", G_CALLBACK(+[](WebKitWebView*, BridgeTransport* self) { self->view_ = nullptr; }),
                    this);

@@ -37,11 +37,11 @@ MainWindow* MainWindow::create(GtkApplication* app, const HostConfig& config, We
   g_object_set_data_full(G_OBJECT(window), "quorvel-main-window", self,
                          [](gpointer data) { delete static_cast<MainWindow*>(data); });
 
-  WebKitSettings* settings = webkit_settings_new();
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                       //
                                              "web-context", context,                                      //
                                              "network-session", session,                                  //
@@ -49,8 +49,6 @@ MainWindow* MainWindow::create(GtkApplication* app, const HostConfig& config, We
                                              "settings", settings,                                        //
                                              "is-controlled-by-automation", options.controlled_by_automation,  //
                                              nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   if (GMenuModel* menu = gtk_application_get_menubar(app)) gtk_box_append(GTK_BOX(column), shrinkable_menu_bar(menu));
   gtk_widget_set_vexpand(GTK_WIDGET(self->view_), TRUE);
