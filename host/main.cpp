@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kStartupFailure = 101;
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 
 }  // namespace
@@ -41,11 +40,11 @@ int main(int argc, char** argv) {
   });
   if (thread_error) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", thread_error->c_str());
-    return kStartupFailure;
+    return quorvel::kStartupFailure;
   }
   if (!config) {
     std::fprintf(stderr, "failed to create the generated configuration: %s\n", config_error.c_str());
-    return kStartupFailure;
+    return quorvel::kStartupFailure;
   }
   return app.run(std::move(config), argc, argv);
 }

@@ -8,11 +8,6 @@
 #include "platform/app_scheme.h"
 
 namespace quorvel {
-namespace {
-
-constexpr int kStartupFailure = 101;
-
-}  // namespace
 
 App::App() {
   // The id is fixed here (not taken from the config) because the GTK

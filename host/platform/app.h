@@ -13,6 +13,9 @@
 
 namespace quorvel {
 
+// The exit status of every failed start-up.
+inline constexpr int kStartupFailure = 101;
+
 // The running host: the GTK application, the one web context (with the
 // app-private scheme), the persistent network session and the window `main`.
 class App {
