@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the table query parser as a raw query string and
 // checks the parts against every table: nothing may crash, hang or leak, and
 // whatever parses must resolve to schema names or a clean error.
+#include "http/url.hpp"
 #include "rest/query_parser.hpp"
 #include "rest/read_plan.hpp"
 #include "rest/schema.hpp"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   // The select and order parsers also see the decoded text directly.
-  std::string decoded = formDecode(raw);
+  std::string decoded = quorvel::devbackend::percent_decode(raw, true);
   (void)parseSelect(decoded);
   (void)parseOrder(decoded);
   return 0;

@@ -38,6 +38,23 @@ TEST(RequestLog, DropsQueryAndNeutralizesControlCharacters) {
   EXPECT_LT(request_log_line("GET", std::string(5000, 'a'), 404, 0).size(), 300u);
 }
 
+TEST(Url, FormDecodingReadsPercentAndPlus) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plan%2Cbilling_cycle%2Cfull_name", "plan,billing_cycle,full_name"},
+      {"a+b", "a b"},
+      {"%28id%29", "(id)"},
+      {"caf%C3%A9", "caf\xC3\xA9"},
+      {"%2B", "+"},
+      {"100%", "100%"},     // a lone percent stays
+      {"%zz%4", "%zz%4"},   // so does one without two hex digits
+      {"%e9", "\xe9"},      // lower-case hex is accepted
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in, true), c.out) << c.in;
+}
+
 TEST(Url, QueryParsingAndEncoding) {
   auto params = parse_query("a=1&b=x%20y+z&&c&d=%zz&e=%C3%BC");
   ASSERT_EQ(params.size(), 5u);
@@ -45,6 +62,13 @@ TEST(Url, QueryParsingAndEncoding) {
   EXPECT_EQ(params[2], (std::pair<std::string, std::string>{"c", ""}));
   EXPECT_EQ(params[3].second, "%zz");
   EXPECT_EQ(params[4].second, "\xC3\xBC");
+  // A table request's query: pairs keep their order and both sides are decoded.
+  auto table = parse_query("select=id%2Ctitle&&user_id=eq.a+b&flag&order=created_at.desc");
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0], (std::pair<std::string, std::string>{"select", "id,title"}));
+  EXPECT_EQ(table[1], (std::pair<std::string, std::string>{"user_id", "eq.a b"}));
+  EXPECT_EQ(table[2], (std::pair<std::string, std::string>{"flag", ""}));
+  EXPECT_EQ(table[3].first, "order");
   EXPECT_EQ(percent_encode("a b&c=d/é~"), "a%20b%26c%3Dd%2F%C3%A9~");
   EXPECT_EQ(append_query("http://h/p", {{"code", "1"}}), "http://h/p?code=1");
   EXPECT_EQ(append_query("http://h/p?target=desktop", {{"code", "1"}}), "http://h/p?target=desktop&code=1");

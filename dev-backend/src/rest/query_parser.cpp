@@ -1,17 +1,12 @@
 #include "rest/query_parser.hpp"
 
+#include "http/url.hpp"
+
 #include <cctype>
 #include <charconv>
 
 namespace quorvel::devbackend::rest {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isNameChar(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -131,39 +126,6 @@ std::optional<long long> parseCount(std::string_view text) {
 
 }  // namespace
 
-std::string formDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> splitQuery(std::string_view rawQuery) {
-  std::vector<std::pair<std::string, std::string>> out;
-  while (!rawQuery.empty()) {
-    auto amp = rawQuery.find('&');
-    auto part = rawQuery.substr(0, amp);
-    rawQuery = amp == std::string_view::npos ? std::string_view{} : rawQuery.substr(amp + 1);
-    if (part.empty()) continue;
-    auto eq = part.find('=');
-    if (eq == std::string_view::npos)
-      out.emplace_back(formDecode(part), std::string{});
-    else
-      out.emplace_back(formDecode(part.substr(0, eq)), formDecode(part.substr(eq + 1)));
-  }
-  return out;
-}
-
 std::variant<std::vector<SelectItem>, RestError> parseSelect(std::string_view text) {
   return SelectParser(text).run();
 }
@@ -235,7 +197,7 @@ std::variant<std::vector<OrderTerm>, RestError> parseOrder(std::string_view text
 
 std::variant<Query, RestError> parseQuery(std::string_view rawQuery) {
   Query q;
-  for (auto& [key, value] : splitQuery(rawQuery)) {
+  for (auto& [key, value] : parse_query(rawQuery)) {
     if (key == "select") {
       if (q.select) return parseFailure("\"select\" given more than once", "");
       auto parsed = parseSelect(value);

@@ -7,18 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
 namespace quorvel::devbackend::rest {
-
-// Form decoding: "%XX" becomes that byte and "+" a blank. A "%" that doesn't
-// start two hexadecimal digits stays as it is.
-std::string formDecode(std::string_view text);
-
-// Splits "a=1&b=2" into decoded (key, value) pairs in order; empty parts are skipped.
-std::vector<std::pair<std::string, std::string>> splitQuery(std::string_view rawQuery);
 
 struct SelectItem {
   enum class Kind { Star, Column, Embed } kind = Kind::Column;

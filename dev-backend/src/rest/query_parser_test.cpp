@@ -5,32 +5,6 @@
 namespace quorvel::devbackend::rest {
 namespace {
 
-TEST(FormDecode, DecodesPercentAndPlus) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"plan%2Cbilling_cycle%2Cfull_name", "plan,billing_cycle,full_name"},
-      {"a+b", "a b"},
-      {"%28id%29", "(id)"},
-      {"caf%C3%A9", "caf\xC3\xA9"},
-      {"%2B", "+"},
-      {"100%", "100%"},     // a lone percent stays
-      {"%zz%4", "%zz%4"},   // so does one without two hex digits
-      {"%e9", "\xe9"},      // lower-case hex is accepted
-  };
-  for (const auto& c : cases) EXPECT_EQ(formDecode(c.in), c.out) << c.in;
-}
-
-TEST(SplitQuery, KeepsOrderAndDecodesBothSides) {
-  auto pairs = splitQuery("select=id%2Ctitle&&user_id=eq.a+b&flag&order=created_at.desc");
-  ASSERT_EQ(pairs.size(), 4u);
-  EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"select", "id,title"}));
-  EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"user_id", "eq.a b"}));
-  EXPECT_EQ(pairs[2], (std::pair<std::string, std::string>{"flag", ""}));
-  EXPECT_EQ(pairs[3].first, "order");
-}
-
 std::string describe(const std::vector<SelectItem>& items) {
   std::string out;
   for (const auto& item : items) {
