@@ -291,13 +291,6 @@ Result<AuthorizeOutcome> AuthService::authorize(const std::string& provider, con
   return AuthorizeOutcome{state, ""};
 }
 
-bool AuthService::consent_pending(const std::string& state) {
-  return db_.read([&](SQLite::Database& db) {
-    auto request = auth_store::find_authorize_request(db, secret_digest(state));
-    return request && request->expires_at > clock_.now();
-  });
-}
-
 Result<std::string> AuthService::answer_consent(const std::string& state, const std::string& raw_email, bool approve) {
   return db_.write([&](SQLite::Database& db) -> Result<std::string> {
     const std::string digest = secret_digest(state);

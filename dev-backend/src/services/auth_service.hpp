@@ -73,7 +73,6 @@ class AuthService {
   // The consent page's answer: the URL to send the browser to. An invalid
   // address keeps the request open (400 validation_failed).
   Result<std::string> answer_consent(const std::string& state, const std::string& email, bool approve);
-  bool consent_pending(const std::string& state);
 
   // With an address set, /authorize signs in as it without asking.
   void set_auto_approve(std::optional<std::string> email);

@@ -106,8 +106,6 @@ std::optional<ApiError> validate_pkce(const std::optional<std::string>& challeng
   return std::nullopt;
 }
 
-bool is_valid_code_verifier(std::string_view verifier) { return is_pkce_text(verifier); }
-
 bool pkce_matches(std::string_view verifier, const PkceChallenge& c) {
   if (c.method == "s256") return constant_time_equal(base64url_encode(sha256(verifier)), c.challenge);
   return constant_time_equal(verifier, c.challenge);

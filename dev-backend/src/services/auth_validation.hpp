@@ -28,7 +28,6 @@ struct PkceChallenge {
 std::optional<ApiError> validate_pkce(const std::optional<std::string>& challenge,
                                       const std::optional<std::string>& method,
                                       std::optional<PkceChallenge>& out);
-bool is_valid_code_verifier(std::string_view verifier);
 bool pkce_matches(std::string_view verifier, const PkceChallenge& challenge);
 
 std::size_t utf8_length(std::string_view text);

@@ -42,13 +42,4 @@ void markDone(SQLite::Database& db, const std::string& id, const std::string& ou
   stmt.exec();
 }
 
-std::optional<functions::Persona> personaOf(SQLite::Database& db, const std::string& assistantId) {
-  SQLite::Statement stmt(db,
-                         "SELECT name, role, personality, purpose, category, context FROM assistants WHERE id = ?");
-  stmt.bind(1, assistantId);
-  if (!stmt.executeStep()) return std::nullopt;
-  return functions::Persona{stmt.getColumn(0).getString(), text(stmt.getColumn(1)), text(stmt.getColumn(2)),
-                            text(stmt.getColumn(3)),       text(stmt.getColumn(4)), text(stmt.getColumn(5))};
-}
-
 }  // namespace quorvel::devbackend::worker

@@ -22,7 +22,4 @@ void markInProgress(SQLite::Database& db, const std::string& id);
 // Only a task still in progress is finished, so a deleted one stays deleted.
 void markDone(SQLite::Database& db, const std::string& id, const std::string& output);
 
-// An assistant's row as the responders take it; none when it is gone.
-std::optional<functions::Persona> personaOf(SQLite::Database& db, const std::string& assistantId);
-
 }  // namespace quorvel::devbackend::worker
