@@ -24,7 +24,7 @@ void register_auth_pages(HttpServer& server, AuthService& auth) {
                                   optional_param(req, "code_challenge"), optional_param(req, "code_challenge_method"));
     if (!outcome) return respond_error(req, res, outcome.error());
     if (!outcome->redirect_url.empty()) return respond_redirect(res, outcome->redirect_url);
-    respond_html(res, 200, consent_page(outcome->consent_state, auth.redirects().resolve(req.get_param_value("redirect_to"))));
+    respond_html(res, 200, consent_page(outcome->consent_state, outcome->target));
   });
 
   server.post("/auth/v1/authorize/consent", [&auth](const Request& req, Response& res) {

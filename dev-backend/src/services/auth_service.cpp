@@ -278,7 +278,7 @@ Result<AuthorizeOutcome> AuthService::authorize(const std::string& provider, con
   const std::string target = redirects_.resolve(redirect_to);
   if (auto email = auto_approve()) {
     return db_.write([&](SQLite::Database& db) {
-      return AuthorizeOutcome{"", redirect_with_code(db, *email, target, pkce->challenge, pkce->method)};
+      return AuthorizeOutcome{"", redirect_with_code(db, *email, target, pkce->challenge, pkce->method), target};
     });
   }
   const std::string state = random_token(24);
@@ -288,7 +288,7 @@ Result<AuthorizeOutcome> AuthService::authorize(const std::string& provider, con
                                          {kGoogle, target, pkce->challenge, pkce->method, now + kConsentLifetimeSeconds},
                                          now);
   });
-  return AuthorizeOutcome{state, ""};
+  return AuthorizeOutcome{state, "", target};
 }
 
 Result<std::string> AuthService::answer_consent(const std::string& state, const std::string& raw_email, bool approve) {

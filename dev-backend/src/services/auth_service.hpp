@@ -35,10 +35,12 @@ struct Authenticated {
 };
 
 // Where GET /authorize goes next: a consent page for `consent_state`, or
-// (when automatic approval is on) straight to `redirect_url`.
+// (when automatic approval is on) straight to `redirect_url`. `target` is
+// the allowed page the code will be sent to.
 struct AuthorizeOutcome {
   std::string consent_state;
   std::string redirect_url;
+  std::string target;
 };
 
 // Everything under /auth/v1: accounts, sessions, tokens, provider sign-in
@@ -82,7 +84,6 @@ class AuthService {
   Result<auth_store::User> ensure_password_user(const std::string& email, const std::string& password);
 
   std::vector<auth_store::Mail> outbox();
-  const RedirectPolicy& redirects() const { return redirects_; }
 
  private:
   nlohmann::json issue_session(SQLite::Database& db, const auth_store::User& user,
