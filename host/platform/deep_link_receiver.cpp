@@ -17,22 +17,19 @@ DeepLinkReceiver::DeepLinkReceiver(App& app, BridgeTransport& bridge) : bridge_(
 
 void DeepLinkReceiver::on_startup(App& app) {
   g_signal_connect(app.gtk_app(), "open",
-                   G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, DeepLinkReceiver* self) {
+                   G_CALLBACK(+[](GApplication* gapp, GFile** files, gint count, gchar*, DeepLinkReceiver* self) {
                      std::vector<std::string> links;
                      for (gint i = 0; i < count; ++i) {
                        g_autofree char* uri = g_file_get_uri(files[i]);
                        if (uri) links.emplace_back(uri);
                      }
                      self->receive(links);
-                   }),
-                   this);
-  // The window already exists (it is made at start-up); "open" only has to
-  // bring it forward, which the app does on activate.
-  g_signal_connect(app.gtk_app(), "open", G_CALLBACK(+[](GApplication* gapp, GFile**, gint, gchar*, gpointer) {
+                     // The window already exists (it is made at start-up);
+                     // "open" only has to bring it forward.
                      GtkWindow* window = gtk_application_get_active_window(GTK_APPLICATION(gapp));
                      if (window) gtk_window_present(window);
                    }),
-                   nullptr);
+                   this);
 }
 
 void DeepLinkReceiver::receive(const std::vector<std::string>& links) {
