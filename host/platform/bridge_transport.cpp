@@ -59,6 +59,7 @@ void BridgeTransport::add_service_command(std::string command, ServiceHandler ha
 std::optional<std::string> BridgeTransport::on_window_created(App& app, MainWindow& window) {
   view_ = window.web_view();
   app_origin_ = std::string(app.config().app_origin);
+  window_label_ = std::string(app.config().window.label);
   WebKitUserContentManager* content = window.content_manager();
 
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName,
@@ -112,7 +113,7 @@ void BridgeTransport::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
 
-  Dispatch routed = dispatch(host_capabilities(), "main", std::move(request));
+  Dispatch routed = dispatch(host_capabilities(), window_label_, std::move(request));
   if (auto* now = std::get_if<BridgeAnswer>(&routed)) {
     answer(reply, context, *now);
     return;

@@ -46,6 +46,7 @@ class BridgeTransport : public HostService {
   unsigned page_load_ = 0;       // counts committed loads; listeners belong to one
   WebKitWebView* view_ = nullptr;
   std::string app_origin_;
+  std::string window_label_;     // what the capabilities name the window by
 };
 
 }  // namespace quorvel
