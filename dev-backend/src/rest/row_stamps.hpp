@@ -1,11 +1,8 @@
 #pragma once
-// Server-made values for new rows: random identifiers and creation times.
+// Server-made creation times for new rows.
 #include <string>
 
 namespace quorvel::devbackend::rest {
-
-// A random (version 4) UUID in canonical lower-case form.
-std::string newUuid();
 
 // The current UTC time with microseconds, e.g. "2026-01-02T03:04:05.123456+00:00".
 // Strictly increasing within the process, so rows created in the same

@@ -1,5 +1,6 @@
 #include "rest/table_store.hpp"
 
+#include "crypto/encoding.hpp"
 #include "rest/row_stamps.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -267,7 +268,7 @@ std::variant<WriteResult, RestError> TableStore::insert(const Table& table, cons
         for (const auto& cv : row)
           if (cv.column == &c) given = &cv;
         if (given) values.push_back(given->value ? Bind(*given->value) : Bind(nullptr));
-        else if (c.generated == Generated::NewUuid) values.emplace_back(newUuid());
+        else if (c.generated == Generated::NewUuid) values.emplace_back(random_uuid());
         else if (c.generated == Generated::Now) values.emplace_back(nextTimestamp());
         else if (!c.defaultText.empty()) values.emplace_back(std::string(c.defaultText));
         else values.emplace_back(nullptr);

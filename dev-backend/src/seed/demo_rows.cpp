@@ -1,5 +1,6 @@
 #include "seed/demo_rows.hpp"
 
+#include "crypto/encoding.hpp"
 #include "rest/row_stamps.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -11,7 +12,6 @@
 namespace quorvel::devbackend::seed {
 namespace {
 
-using rest::newUuid;
 using rest::nextTimestamp;
 
 struct AssistantSeed {
@@ -57,7 +57,7 @@ constexpr AssistantSeed kPrivateAssistant = {"Nova", "Try out ideas before shari
                                              "Curious", "Unreleased notes: private to its owner.", "draft"};
 
 std::string insertAssistant(SQLite::Database& db, const AssistantSeed& a, const std::string& ownerId) {
-  std::string id = newUuid();
+  std::string id = random_uuid();
   SQLite::Statement stmt(db,
                          "INSERT INTO assistants (id, name, purpose, category, role, personality, context, owner_id, "
                          "status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -83,23 +83,23 @@ void exec(SQLite::Database& db, const char* sql, std::initializer_list<std::opti
 
 void insertWorkforceItem(SQLite::Database& db, const std::string& userId, const std::string& assistantId) {
   exec(db, "INSERT INTO workforce_items (id, user_id, assistant_id, created_at) VALUES (?, ?, ?, ?)",
-       {newUuid(), userId, assistantId, nextTimestamp()});
+       {random_uuid(), userId, assistantId, nextTimestamp()});
 }
 
 void insertTask(SQLite::Database& db, const std::string& userId, const std::string& assistantId, const char* title,
                 const char* status, std::optional<std::string> output) {
   exec(db, "INSERT INTO tasks (id, user_id, assistant_id, title, status, output, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-       {newUuid(), userId, assistantId, title, status, output, nextTimestamp()});
+       {random_uuid(), userId, assistantId, title, status, output, nextTimestamp()});
 }
 
 void insertChat(SQLite::Database& db, const std::string& userId, const char* title,
                 std::initializer_list<std::pair<const char*, const char*>> messages) {
-  std::string chatId = newUuid();
+  std::string chatId = random_uuid();
   exec(db, "INSERT INTO quorvnest_chats (id, user_id, title, created_at) VALUES (?, ?, ?, ?)",
        {chatId, userId, title, nextTimestamp()});
   for (const auto& [role, content] : messages)
     exec(db, "INSERT INTO quorvnest_messages (id, chat_id, role, content, created_at) VALUES (?, ?, ?, ?, ?)",
-         {newUuid(), chatId, role, content, nextTimestamp()});
+         {random_uuid(), chatId, role, content, nextTimestamp()});
 }
 
 }  // namespace

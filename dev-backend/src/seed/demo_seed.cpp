@@ -1,9 +1,8 @@
 #include "seed/demo_seed.hpp"
 
-#include "rest/row_stamps.hpp"
+#include "crypto/encoding.hpp"
 #include "seed/demo_rows.hpp"
 
-#include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
@@ -17,13 +16,7 @@ constexpr const char* kDemoPassword = "quorvel-demo-2026";
 constexpr const char* kOtherEmail = "maya@quorvel.dev";
 
 // The second account only owns shared assistants; nobody signs in as it.
-std::string unguessablePassword() {
-  unsigned char bytes[18];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a password");
-  std::string out = "Aa1-";
-  for (unsigned char b : bytes) out += "0123456789abcdef"[b % 16];
-  return out;
-}
+std::string unguessablePassword() { return "Aa1-" + to_hex(random_bytes(9)); }
 
 }  // namespace
 
