@@ -286,10 +286,11 @@ std::variant<WriteResult, RestError> TableStore::insert(const Table& table, cons
         return rowSecurity(std::string(table.name), principal.anonymous());
     }
     std::vector<long long> rowids;
+    SQLite::Statement stmt(db_, "INSERT INTO " + quoted(table.name) + " (" + names + ") VALUES (" + marks + ")");
     for (const auto& values : complete) {
-      SQLite::Statement stmt(db_, "INSERT INTO " + quoted(table.name) + " (" + names + ") VALUES (" + marks + ")");
       bindAll(stmt, values);
       stmt.exec();
+      stmt.reset();
       rowids.push_back(db_.getLastInsertRowid());
     }
     return finish(db_, tx, returning, principal, rowids, singular, nullptr);

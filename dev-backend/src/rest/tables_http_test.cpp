@@ -165,6 +165,18 @@ TEST_F(TablesHttp, ErrorAnswersCarryTheServiceCodes) {
   }
 }
 
+TEST_F(TablesHttp, AnArrayBodyInsertsEveryRowInOrder) {
+  json rows = json::array();
+  for (const char* title : {"One", "Two", "Three"}) rows.push_back({{"user_id", ana.id}, {"title", title}});
+  auto added = tables.send("POST", "/rest/v1/quorvnest_chats?select=title", ana.token,
+                           {{"Content-Profile", "public"}, {"Content-Type", "application/json"},
+                            {"Prefer", "return=representation"}},
+                           rows.dump());
+  EXPECT_EQ(added.status, 201) << added.body;
+  EXPECT_EQ(added.json(), json::parse(R"([{"title":"One"},{"title":"Two"},{"title":"Three"}])"));
+  EXPECT_EQ(tables.read("quorvnest_chats?select=id", ana.token).json().size(), 3u);
+}
+
 TEST_F(TablesHttp, QueriesAreDecodedAndNeverChangeTheStatement) {
   tables.insert("quorvnest_chats", ana.token, {{"user_id", ana.id}, {"title", "a b&c"}});
   tables.insert("quorvnest_chats", ana.token, {{"user_id", ana.id}, {"title", "x' OR '1'='1"}});
