@@ -107,23 +107,11 @@ void HttpServer::set_interceptor(std::function<bool(const Request&, Response&)> 
   interceptor_ = std::move(interceptor);
 }
 
-Handler HttpServer::wrap(Handler handler) const {
-  return [handler = std::move(handler)](const Request& req, Response& res) {
-    try {
-      handler(req, res);
-    } catch (const std::exception& e) {
-      spdlog::error("handler failed on {}: {}", request_log_line(req.method, req.path, 500, 0), e.what());
-      res.body.clear();
-      respond_error(req, res, errors::unexpected());
-    }
-  };
-}
-
-void HttpServer::get(const std::string& p, Handler h) { server_->Get(p, wrap(std::move(h))); }
-void HttpServer::post(const std::string& p, Handler h) { server_->Post(p, wrap(std::move(h))); }
-void HttpServer::put(const std::string& p, Handler h) { server_->Put(p, wrap(std::move(h))); }
-void HttpServer::patch(const std::string& p, Handler h) { server_->Patch(p, wrap(std::move(h))); }
-void HttpServer::del(const std::string& p, Handler h) { server_->Delete(p, wrap(std::move(h))); }
+void HttpServer::get(const std::string& p, Handler h) { server_->Get(p, std::move(h)); }
+void HttpServer::post(const std::string& p, Handler h) { server_->Post(p, std::move(h)); }
+void HttpServer::put(const std::string& p, Handler h) { server_->Put(p, std::move(h)); }
+void HttpServer::patch(const std::string& p, Handler h) { server_->Patch(p, std::move(h)); }
+void HttpServer::del(const std::string& p, Handler h) { server_->Delete(p, std::move(h)); }
 
 int HttpServer::bind(const std::string& host, int port) {
   int bound = port;

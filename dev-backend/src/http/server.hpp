@@ -45,8 +45,6 @@ class HttpServer {
   void stop();
 
  private:
-  Handler wrap(Handler handler) const;
-
   std::unique_ptr<httplib::Server> server_;
   Gate gate_;
   std::function<bool(const Request&, Response&)> interceptor_;
