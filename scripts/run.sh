@@ -30,5 +30,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$host_bin"
 else
   echo "run: no display; running under Xvfb" >&2
-  xvfb-run -a dbus-run-session -- "$host_bin"
+  xvfb-run -a -s -noreset dbus-run-session -- "$host_bin"
 fi

@@ -22,7 +22,9 @@ if compgen -G "backend/**/*.integration.test.ts" >/dev/null || ls backend/*.inte
   suite "Integration tests" npx --no-install vitest run --config vitest.integration.config.ts
 fi
 if ls tests/e2e/*.e2e.test.ts >/dev/null 2>&1; then
-  suite "End-to-end tests" xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+  # -noreset: Xvfb otherwise resets whenever its last client leaves, and a
+  # host started between two tests during that reset cannot open the display.
+  suite "End-to-end tests" xvfb-run -a -s "-noreset -screen 0 1280x800x24" dbus-run-session -- \
     npx --no-install vitest run --config vitest.e2e.config.ts
 fi
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives a real host binary under the current X display (run inside
-# `xvfb-run -a dbus-run-session`) and reads the page's state back from
+# `xvfb-run -a -s -noreset dbus-run-session`) and reads the page's state back from
 # screenshots. Usage: host_window_test.sh <case> <host binary>
 #   fixture-page  the fixture bundle's page, module script and stylesheet load;
 #                 the window shrinks to any size; closing it ends the process

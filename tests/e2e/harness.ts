@@ -4,7 +4,7 @@
  * keyboard and pointer input, against the real dev backend.
  *
  * Run by `vitest run --config vitest.e2e.config.ts` inside
- * `xvfb-run -a dbus-run-session` (scripts/test.sh does this). Binaries come
+ * `xvfb-run -a -s -noreset dbus-run-session` (scripts/test.sh does this). Binaries come
  * from build/ (override: QUORVEL_HOST_TEST_BIN, QUORVEL_DEV_BACKEND_BIN).
  *
  *   const backend = await startDevBackend();          // 127.0.0.1:54321, fresh database, --dev-endpoints
