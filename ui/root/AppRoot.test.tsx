@@ -80,6 +80,14 @@ describe('AppRoot', () => {
     expect(shellMounts.count).toBe(2);
   });
 
+  test('a session of another user replaces the workspace instead of reusing it', async () => {
+    const t = setup();
+    await act(async () => t.answer({ session: session('u1'), error: null }));
+    act(() => t.emit('SIGNED_IN', session('u2')));
+    expect(workspace()!.textContent).toBe('token-u2');
+    expect(shellMounts.count).toBe(2);
+  });
+
   test.each([
     { link: 'quorvel://auth-callback?error=access_denied', shown: 'access_denied' },
     { link: 'quorvel://auth-callback?error=server_error&error_description=Consent+was+cancelled', shown: 'Consent was cancelled' },

@@ -41,6 +41,9 @@ export function AppRoot() {
   }, [client, host]);
 
   if (loading) return null;
-  if (session) return <WorkspaceShell session={session} />;
+  // Keyed by user: a token refresh keeps the workspace and its state, while a
+  // different account (a late Google callback) gets a fresh one instead of
+  // the previous user's chat list.
+  if (session) return <WorkspaceShell key={session.user.id} session={session} />;
   return <SignInScreen oauthError={oauthError} />;
 }
