@@ -2,30 +2,12 @@
 
 #include "http/responses.hpp"
 
-#include <SQLiteCpp/Statement.h>
-
-#include <vector>
-
 namespace quorvel::devbackend {
-
-void emptyAllTables(SQLite::Database& db) {
-  std::vector<std::string> tables;
-  SQLite::Statement list(db,
-                         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND "
-                         "name <> 'schema_migrations'");
-  while (list.executeStep()) tables.push_back(list.getColumn(0).getString());
-  // Names come from the database's own catalogue, quoted as identifiers.
-  for (const auto& table : tables) {
-    std::string quoted = "\"";
-    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    db.exec("DELETE FROM " + quoted + "\"");
-  }
-}
 
 void registerDevDataRoutes(HttpServer& server, Database& db, faults::FaultRules& rules, worker::TaskWorker& worker) {
   server.post("/_dev/reset", [&db, &rules](const Request&, Response& res) {
     rules.clear();
-    db.write([](SQLite::Database& conn) { emptyAllTables(conn); });
+    db.write([](SQLite::Database& conn) { empty_all_tables(conn); });
     respond_no_content(res);
   });
   server.post("/_dev/worker", [&worker](const Request& req, Response& res) {

@@ -11,7 +11,4 @@ namespace quorvel::devbackend {
 
 void registerDevDataRoutes(HttpServer& server, Database& db, faults::FaultRules& rules, worker::TaskWorker& worker);
 
-// Deletes every row of every table but the record of applied migrations.
-void emptyAllTables(SQLite::Database& db);
-
 }  // namespace quorvel::devbackend

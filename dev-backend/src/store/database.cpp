@@ -44,4 +44,18 @@ int Database::migrate(const std::vector<Migration>& migrations) {
   return applied;
 }
 
+void empty_all_tables(SQLite::Database& db) {
+  std::vector<std::string> tables;
+  SQLite::Statement list(db,
+                         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND "
+                         "name <> 'schema_migrations'");
+  while (list.executeStep()) tables.push_back(list.getColumn(0).getString());
+  // Names come from the database's own catalogue, quoted as identifiers.
+  for (const auto& table : tables) {
+    std::string quoted = "\"";
+    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    db.exec("DELETE FROM " + quoted + "\"");
+  }
+}
+
 }  // namespace quorvel::devbackend

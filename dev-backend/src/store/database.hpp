@@ -50,4 +50,8 @@ class Database {
   SQLite::Database db_;
 };
 
+// Deletes every row of every table but the record of applied migrations.
+// Takes the raw connection, so call it inside write().
+void empty_all_tables(SQLite::Database& db);
+
 }  // namespace quorvel::devbackend
