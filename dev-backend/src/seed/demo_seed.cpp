@@ -37,8 +37,10 @@ void seedDemo(AppContext& context) {
     writeDemoRows(db, demoUser->id, otherUser->id);
     return true;
   });
-  spdlog::info("demo data {}: sign in as {} with password {}", created ? "created" : "already present", demo.email,
-               demo.password);
+  // The password stays out of the log like every other one; the README names
+  // the default and QUORVEL_DEV_DEMO_PASSWORD replaces it.
+  spdlog::info("demo data {}: sign in as {} (password: the default from the README, or QUORVEL_DEV_DEMO_PASSWORD)",
+               created ? "created" : "already present", demo.email);
 }
 
 }  // namespace quorvel::devbackend::seed

@@ -41,6 +41,9 @@ TEST(DemoSeed, FillsAWorkspaceOnceAndOnlyOnce) {
   {
     TestServer server(config);
     first = signInAndLook(server);
+    const std::string log = server.stop_and_take_log();
+    EXPECT_NE(log.find("demo data created"), std::string::npos) << log;
+    EXPECT_EQ(log.find(seed::demoAccount().password), std::string::npos) << log;
   }
   EXPECT_EQ(first.profile["plan"], "pro");
   EXPECT_EQ(first.profile["billing_cycle"], "monthly");
